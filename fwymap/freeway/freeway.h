@@ -1,0 +1,51 @@
+// FREEWAY: the map module's operations. Each works on the one MapState of
+// the run and on the PC's screen; failures of the files it reads come back
+// as a text for the screen (empty when all is well), never as an exit.
+#pragma once
+#include <string>
+
+#include "fwymap/freeway/map_state.h"
+#include "platform/pc.h"
+
+namespace mouse {
+struct MouseState;
+}
+
+namespace freeway {
+
+// Graphics mode selection (fills GraphicsMode, ScreenWidth, ScreenHeight).
+void ChooseGraphicsMode(platform::Pc& pc, MapState& map);
+
+// The geometry readers. Each returns "" or a message saying what is wrong.
+std::string ReadCoastTable(MapState& map);       // "Coast.utm"
+std::string ReadAreaExtent(MapState& map);       // "Xyminmax.txt" into AreaExtent and MapWindow
+std::string ReadDetectorTable(MapState& map);    // "Sensor.utm"
+
+// The area map's drawing.
+std::string MakeDateLine(const platform::LocalTime& today);
+int StripCount(const MapState& map);
+// Puts back the strips, the date line, the overlay and the time line;
+// returns "" or what is wrong with a strip file.
+std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line);
+void DrawAreaOverlay(platform::Pc& pc, MapState& map);
+
+// Detector states: "Sensor.sta"'s first line into `text`; "" or a message.
+std::string ReadSensorStatus(std::string& text);
+void PlotDetectors(platform::Pc& pc, MapState& map);
+
+// The clock refresh: HH:MM at row 5, column 69.
+void ClockTick(platform::Pc& pc);
+// Runs the clock refresh if a tick is due; called at the program's event points.
+void CheckEvents(platform::Pc& pc);
+
+// The zoom view around map.Zoom; blocking until the user leaves it.
+void ShowZoomView(platform::Pc& pc, MapState& map, mouse::MouseState& mouse);
+
+// The freeway status screen; blocking until the user leaves it.
+void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse);
+
+// A notice of a service to come, red on blue; any key ends it.
+enum class Notice { kBus, kCarpool };
+void ShowNoticeScreen(platform::Pc& pc, Notice notice);
+
+}  // namespace freeway

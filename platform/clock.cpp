@@ -1,0 +1,110 @@
+#include "platform/clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sys/time.h>
+
+namespace platform {
+
+LocalTime SystemClock::Now() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  time_t seconds = tv.tv_sec;
+  tm parts{};
+  localtime_r(&seconds, &parts);
+  LocalTime t;
+  t.year = parts.tm_year + 1900;
+  t.month = parts.tm_mon + 1;
+  t.day = parts.tm_mday;
+  t.weekday = parts.tm_wday + 1;
+  t.hour = parts.tm_hour;
+  t.minute = parts.tm_min;
+  t.second = parts.tm_sec;
+  t.hundredths = static_cast<int>(tv.tv_usec / 10000);
+  return t;
+}
+
+double SystemClock::SteadySeconds() {
+  // CLOCK_MONOTONIC, which libfaketime speeds up together with the time of day.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+void SystemClock::SleepMs(int duration_ms) {
+  if (duration_ms <= 0) return;
+  timespec ts{duration_ms / 1000, (duration_ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+FakeClock::FakeClock(LocalTime start) { Set(start); }
+
+void FakeClock::Set(LocalTime when) {
+  when.weekday = WeekdayOf(when.year, when.month, when.day);
+  base_ = when;
+  offset_seconds_ = 0;
+}
+
+void FakeClock::Advance(double seconds) {
+  offset_seconds_ += seconds;
+  steady_seconds_ += seconds;
+}
+
+LocalTime FakeClock::Now() {
+  tm parts{};
+  parts.tm_year = base_.year - 1900;
+  parts.tm_mon = base_.month - 1;
+  parts.tm_mday = base_.day;
+  parts.tm_hour = base_.hour;
+  parts.tm_min = base_.minute;
+  parts.tm_sec = base_.second;
+  double total = base_.hundredths / 100.0 + offset_seconds_;
+  double whole = std::floor(total);
+  parts.tm_sec += static_cast<int>(whole);
+  int hundredths = static_cast<int>(std::lround((total - whole) * 100));
+  if (hundredths >= 100) {
+    hundredths -= 100;
+    parts.tm_sec += 1;
+  }
+  timegm(&parts);  // normalises the fields without any time zone
+  LocalTime t;
+  t.year = parts.tm_year + 1900;
+  t.month = parts.tm_mon + 1;
+  t.day = parts.tm_mday;
+  t.weekday = parts.tm_wday + 1;
+  t.hour = parts.tm_hour;
+  t.minute = parts.tm_min;
+  t.second = parts.tm_sec;
+  t.hundredths = hundredths;
+  return t;
+}
+
+std::string DateText(const LocalTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  return text;
+}
+
+std::string TimeText(const LocalTime& t) {
+  int seconds = (t.hour * 3600 + t.minute * 60 + t.second + (t.hundredths >= 50 ? 1 : 0)) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+double SecondsSinceMidnight(const LocalTime& t) {
+  return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
+}
+
+int WeekdayOf(int year, int month, int day) {
+  tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = 12;
+  timegm(&parts);
+  return parts.tm_wday + 1;
+}
+
+}  // namespace platform

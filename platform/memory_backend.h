@@ -1,0 +1,34 @@
+// A backend without a window: for tests and pictures made off screen.
+#pragma once
+#include <functional>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+
+namespace platform {
+
+class MemoryBackend final : public Backend {
+ public:
+  explicit MemoryBackend(Clock& clock) : clock_(clock) {}
+  void Pump(Keyboard& keyboard, const ScreenState& screen) override;
+  void Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) override;
+  PointerState Pointer() override { return pointer_; }
+  void ShowPointer(bool visible) override { pointer_visible_ = visible; }
+  bool CloseRequested() override { return close_requested_; }
+
+  // For tests: the pointer, a close of the window, and a hook that runs on
+  // every wait (to type keys or move the pointer as time goes by).
+  void SetPointer(PointerState pointer) { pointer_ = pointer; }
+  bool pointer_visible() const { return pointer_visible_; }
+  void RequestClose() { close_requested_ = true; }
+  std::function<void(Keyboard&)> on_wait;
+  int waits = 0;
+
+ private:
+  Clock& clock_;
+  PointerState pointer_{};
+  bool pointer_visible_ = false;
+  bool close_requested_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+// The PC screen: one frame of palette indexes in one of the video modes,
+// a text grid over it, the world window and the drawing operations.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// BIOS video modes the emulated adapter knows.
+enum class VideoMode : int32_t {
+  kText80 = 0x03,     // 80 x 25 colour text
+  kCga320 = 0x04,     // 320 x 200, 4 colours
+  kEga640x350 = 0x10, // 640 x 350, 16 colours
+  kVga640x480 = 0x12, // 640 x 480, 16 colours
+};
+
+struct ModeGeometry {
+  int width = 640;   // frame size in pixels
+  int height = 400;
+  int columns = 80;  // text grid
+  int rows = 25;
+  int cell_height = 16;  // text cells are 8 pixels wide
+  int colours = 16;
+};
+
+ModeGeometry GeometryOf(VideoMode mode);
+
+constexpr int kMaxFrameWidth = 640;
+constexpr int kMaxFrameHeight = 480;
+constexpr int kMaxTextColumns = 80;
+constexpr int kMaxTextRows = 30;
+
+// The state of the screen as one plain record, so that a child program run
+// through the shell can draw on its parent's screen through shared memory.
+struct ScreenState {
+  uint32_t magic = 0x50534352;
+  VideoMode mode = VideoMode::kText80;
+  uint32_t accepted_modes = 0xF;  // bit per mode: text, CGA, EGA, VGA
+  uint32_t frame_serial = 0;      // changes whenever the frame does
+  int32_t cursor_row = 1;         // from 1
+  int32_t cursor_column = 1;
+  int32_t foreground = 7;         // text mode colours
+  int32_t background = 0;
+  uint8_t pixels[kMaxFrameWidth * kMaxFrameHeight] = {};
+  // The character last written to each cell, for readers of the text.
+  uint8_t characters[kMaxTextRows * kMaxTextColumns] = {};
+  uint8_t attributes[kMaxTextRows * kMaxTextColumns] = {};
+};
+
+// A saved rectangle: rows from the bottom row upward.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height palette indexes
+};
+
+// The stored form of an image in the 16-colour modes: width and height
+// (16 bits each, little-endian), then each row as four plane rows.
+std::vector<uint8_t> EncodePlanarImage(const Image& image);
+// False when the bytes do not hold a whole image of that form.
+bool DecodePlanarImage(const uint8_t* bytes, size_t size, Image& image);
+
+// Red, green and blue of a palette index as the mode shows it.
+uint32_t PaletteRgb(VideoMode mode, int index);
+
+class Screen {
+ public:
+  // Draws on `state` when given (a shared screen), else on storage of its own.
+  explicit Screen(ScreenState* state = nullptr);
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  ScreenState& state() { return *state_; }
+  const ScreenState& state() const { return *state_; }
+
+  // The adapter: which modes it accepts (bits: 1 text, 2 CGA, 4 EGA, 8 VGA).
+  void SetAcceptedModes(uint32_t mask) { state_->accepted_modes = mask; }
+  // Switches the mode and clears the screen; false when the adapter refuses.
+  bool SetMode(VideoMode mode);
+  VideoMode mode() const { return state_->mode; }
+  const ModeGeometry& geometry() const { return geometry_; }
+  int width() const { return geometry_.width; }
+  int height() const { return geometry_.height; }
+  bool IsText() const { return state_->mode == VideoMode::kText80; }
+
+  // Clears the whole screen (text mode: to the current background colour).
+  void Clear();
+
+  // World window; corners are sorted; zero width or height is refused.
+  bool SetWindow(double x1, double y1, double x2, double y2);
+  void SetPixelWindow();
+  double PixelColumnExact(double x) const;
+  double PixelRowExact(double y) const;
+  int PixelColumn(double x) const;
+  int PixelRow(double y) const;
+
+  // Drawing in world coordinates, clipped at the screen edges.
+  void Line(double x1, double y1, double x2, double y2, int colour);
+  void Rectangle(double x1, double y1, double x2, double y2, int colour);
+  // Radius in world units along x; the vertical radius follows the pixel shape.
+  void Circle(double x, double y, double radius, int colour);
+  // Fills the area around the point bounded by `border` and the screen edges.
+  void Fill(double x, double y, int colour, int border);
+  Image Save(double x1, double y1, double x2, double y2) const;
+  // Lower-left corner at the point; false (nothing drawn) unless the whole
+  // image lies on the screen.
+  bool PutXor(double x, double y, const Image& image);
+
+  // Pixels by screen column and row (row 0 at the top).
+  int PixelAt(int column, int row) const;
+  void SetPixel(int column, int row, int colour);
+
+  // Text: the cursor at row, column (from 1), then the text; each character
+  // fills its cell. Text past the last column is cut; rows past the grid are dropped.
+  void Locate(int row, int column);
+  void Write(std::string_view text);
+  // Write, then the cursor to the start of the next row.
+  void WriteLine(std::string_view text);
+  void SetTextColours(int foreground, int background);
+  // One cell, with its own colours (the forms layer draws this way).
+  void PutCell(int row, int column, uint8_t character, int foreground, int background);
+  uint8_t CharacterAt(int row, int column) const;
+  uint8_t AttributeAt(int row, int column) const;
+
+  // Marks the frame as changed for whoever presents it.
+  void Touch() { ++state_->frame_serial; }
+
+ private:
+  void DrawGlyph(int row, int column, uint8_t character, int foreground, int background);
+  void Plot(int column, int row, int colour);
+  void PixelLine(int x0, int y0, int x1, int y1, int colour);
+  int Colour(int colour) const;
+
+  ScreenState* state_;
+  std::unique_ptr<ScreenState> own_;  // storage when not shared
+  ModeGeometry geometry_{};
+  bool physical_ = true;  // no window set since the mode was entered
+  double window_x1_ = 0, window_y1_ = 0, window_x2_ = 1, window_y2_ = 1;
+  std::vector<uint32_t> fill_stack_;
+  std::vector<uint32_t> fill_seen_;  // generation of the fill that last saw a pixel
+  uint32_t fill_generation_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/png.h"
+
+namespace platform {
+
+struct SdlBackend::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<uint32_t> argb = std::vector<uint32_t>(640 * 480);
+  SDL_Rect picture{};  // where the frame is shown in the window
+  int picture_scale = 1;  // window pixels per frame pixel (mode 1 counts double)
+};
+
+namespace {
+
+constexpr int kAreaWidth = 640, kAreaHeight = 480;
+
+// An arrow pointer, drawn over the shown picture: '#' outline, '.' fill.
+constexpr const char* kArrow[] = {
+    "#", "##", "#.#", "#..#", "#...#", "#....#", "#.....#", "#......#", "#.......#",
+    "#........#", "#.....####", "#..#..#", "#.# #..#", "##  #..#", "#    #..#", "     #..#", "      ##"};
+
+std::string KeyOf(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return "\r";
+    case SDLK_ESCAPE: return "\x1b";
+    case SDLK_BACKSPACE: return "\b";
+    case SDLK_TAB: return (key.mod & KMOD_SHIFT) ? ExtendedKey(kScanShiftTab) : "\t";
+    case SDLK_UP: return ExtendedKey(kScanUp);
+    case SDLK_DOWN: return ExtendedKey(kScanDown);
+    case SDLK_LEFT: return ExtendedKey(kScanLeft);
+    case SDLK_RIGHT: return ExtendedKey(kScanRight);
+    case SDLK_HOME: return ExtendedKey(71);
+    case SDLK_END: return ExtendedKey(79);
+    case SDLK_PAGEUP: return ExtendedKey(73);
+    case SDLK_PAGEDOWN: return ExtendedKey(81);
+    case SDLK_INSERT: return ExtendedKey(82);
+    case SDLK_DELETE: return ExtendedKey(83);
+    case SDLK_F11: return ExtendedKey(133);
+    case SDLK_F12: return ExtendedKey(134);
+    default: break;
+  }
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return ExtendedKey(59 + (key.sym - SDLK_F1));
+  if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
+    return std::string(1, static_cast<char>(key.sym - SDLK_a + 1));
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::string* error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error != nullptr) *error = SDL_GetError();
+    return nullptr;
+  }
+  int scale = settings.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min((usable.w * 9 / 10) / kAreaWidth, (usable.h * 9 / 10) / kAreaHeight));
+  }
+  std::unique_ptr<SdlBackend> backend(new SdlBackend(settings));
+  backend->window_ = std::make_unique<Window>();
+  Window& w = *backend->window_;
+  Uint32 flags = SDL_WINDOW_SHOWN | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  w.window = SDL_CreateWindow("Pelorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kAreaWidth * scale, kAreaHeight * scale, flags);
+  if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  if (w.renderer != nullptr)
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kAreaWidth, kAreaHeight);
+  if (w.texture == nullptr) {
+    if (error != nullptr) *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // the emulated driver's pointer is drawn instead
+  SDL_StartTextInput();
+  backend->pointer_.present = true;
+  return backend;
+}
+
+SdlBackend::SdlBackend(const PcSettings& settings) : settings_(settings) {}
+
+SdlBackend::~SdlBackend() {
+  if (window_ != nullptr) {
+    if (window_->texture != nullptr) SDL_DestroyTexture(window_->texture);
+    if (window_->renderer != nullptr) SDL_DestroyRenderer(window_->renderer);
+    if (window_->window != nullptr) SDL_DestroyWindow(window_->window);
+  }
+  SDL_Quit();
+}
+
+void SdlBackend::ShowPointer(bool visible) {
+  if (visible != pointer_visible_) must_present_ = true;
+  pointer_visible_ = visible;
+}
+
+void SdlBackend::SaveScreenshot(const ScreenState& screen) {
+  std::string dir = settings_.screenshot_dir.empty() ? "." : settings_.screenshot_dir;
+  for (int n = 1; n < 10000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/screen-%04d.png", n);
+    std::string path = dir + name;
+    if (access(path.c_str(), F_OK) == 0) continue;
+    std::string error;
+    if (!SaveFramePng(screen, path, &error))
+      std::fprintf(stderr, "screenshot %s: %s\n", path.c_str(), error.c_str());
+    return;
+  }
+}
+
+void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
+  Window& w = *window_;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: close_requested_ = true; break;
+      case SDL_WINDOWEVENT: must_present_ = true; break;
+      case SDL_TEXTINPUT:
+        for (const char* c = event.text.text; *c != '\0'; ++c)
+          if (static_cast<unsigned char>(*c) >= 32 && static_cast<unsigned char>(*c) < 127)
+            keyboard.Push(std::string(1, *c));
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+          SaveScreenshot(screen);
+        } else if (std::string key = KeyOf(event.key.keysym); !key.empty()) {
+          keyboard.Push(key);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int x = 0, y = 0;
+        Uint32 buttons = SDL_GetMouseState(&x, &y);
+        int fx = (x - w.picture.x) / std::max(1, w.picture_scale);
+        int fy = (y - w.picture.y) / std::max(1, w.picture_scale);
+        ModeGeometry g = GeometryOf(screen.mode);
+        pointer_.x = std::clamp(fx, 0, g.width - 1);
+        pointer_.y = std::clamp(fy, 0, g.height - 1);
+        pointer_.left = (buttons & SDL_BUTTON_LMASK) != 0;
+        pointer_.right = (buttons & SDL_BUTTON_RMASK) != 0;
+        if (pointer_visible_) must_present_ = true;
+        break;
+      }
+      default: break;
+    }
+  }
+  if (must_present_ || screen.frame_serial != shown_serial_ || screen.mode != shown_mode_)
+    Present(screen);
+}
+
+void SdlBackend::Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) {
+  SDL_WaitEventTimeout(nullptr, wait_ms);
+  Pump(keyboard, screen);
+}
+
+void SdlBackend::Present(const ScreenState& screen) {
+  Window& w = *window_;
+  shown_serial_ = screen.frame_serial;
+  shown_mode_ = screen.mode;
+  must_present_ = false;
+  ModeGeometry g = GeometryOf(screen.mode);
+  int doubling = g.width == 320 ? 2 : 1;
+  int shown_w = g.width * doubling, shown_h = g.height * doubling;
+  for (int y = 0; y < shown_h; ++y)
+    for (int x = 0; x < shown_w; ++x)
+      w.argb[static_cast<size_t>(y) * kAreaWidth + x] =
+          0xFF000000u | PaletteRgb(screen.mode, screen.pixels[(y / doubling) * g.width + x / doubling]);
+  SDL_Rect source{0, 0, shown_w, shown_h};
+  SDL_UpdateTexture(w.texture, &source, w.argb.data(), kAreaWidth * 4);
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
+  int scale = std::max(1, std::min(out_w / kAreaWidth, out_h / kAreaHeight));
+  int area_x = (out_w - kAreaWidth * scale) / 2, area_y = (out_h - kAreaHeight * scale) / 2;
+  w.picture = {area_x, area_y + (kAreaHeight - shown_h) / 2 * scale, shown_w * scale, shown_h * scale};
+  w.picture_scale = scale * doubling;
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer);
+  SDL_RenderCopy(w.renderer, w.texture, &source, &w.picture);
+  if (pointer_visible_) {
+    int px = w.picture.x + pointer_.x * w.picture_scale, py = w.picture.y + pointer_.y * w.picture_scale;
+    for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
+      for (int col = 0; kArrow[row][col] != '\0'; ++col) {
+        char c = kArrow[row][col];
+        if (c == ' ') continue;
+        Uint8 v = c == '#' ? 0 : 255;
+        SDL_SetRenderDrawColor(w.renderer, v, v, v, 255);
+        SDL_Rect dot{px + col * scale, py + row * scale, scale, scale};
+        SDL_RenderFillRect(w.renderer, &dot);
+      }
+    }
+  }
+  SDL_RenderPresent(w.renderer);
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// Settings of the emulated PC, read only here, from PELORIX_* variables.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class BackendKind { kWindow, kMemory };
+
+struct PcSettings {
+  BackendKind backend = BackendKind::kWindow;  // PELORIX_BACKEND=sdl|memory
+  int scale = 0;                 // PELORIX_SCALE: window scale, 0 = fit the desktop
+  bool fullscreen = false;       // PELORIX_FULLSCREEN=1
+  uint32_t accepted_modes = 0xF; // PELORIX_ADAPTER=vga|ega|cga|text
+  bool mouse_driver = true;      // PELORIX_MOUSE=0 removes the mouse driver
+  std::string screenshot_dir;    // PELORIX_SCREENSHOT_DIR, else the current directory
+};
+
+PcSettings ReadPcSettings();
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/shell.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool IsProgram(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  ssize_t got = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (got <= 0) return ".";
+  std::string self(path, static_cast<size_t>(got));
+  size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+std::string FindCommand(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsProgram(name) ? name : std::string();
+  std::vector<std::string> dirs = {".", ProgramDirectory()};
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream in(path);
+    std::string dir;
+    while (std::getline(in, dir, ':')) dirs.push_back(dir.empty() ? "." : dir);
+  }
+  for (const std::string& dir : dirs) {
+    std::string candidate = dir + "/" + name;
+    if (IsProgram(candidate)) return candidate;
+  }
+  return {};
+}
+
+ShellReport RunCommand(Pc& pc, const std::string& line) {
+  ShellReport report;
+  std::vector<std::string> words = Words(line);
+  if (words.empty()) return report;
+  if (strcasecmp(words[0].c_str(), "CLS") == 0) {
+    pc.screen().Clear();
+    pc.Pump();
+    return report;
+  }
+  std::string program = FindCommand(words[0]);
+  if (program.empty()) {
+    std::fprintf(stderr, "%s: Bad command or file name\n", words[0].c_str());
+    report.status = ShellReport::Status::kNotFound;
+    return report;
+  }
+  int keys[2];
+  if (pipe2(keys, O_CLOEXEC) != 0) {
+    report.status = errno == ENOMEM || errno == ENFILE || errno == EMFILE
+                        ? ShellReport::Status::kOutOfMemory
+                        : ShellReport::Status::kFailed;
+    return report;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    report.status = errno == ENOMEM || errno == EAGAIN ? ShellReport::Status::kOutOfMemory
+                                                       : ShellReport::Status::kFailed;
+    close(keys[0]);
+    close(keys[1]);
+    return report;
+  }
+  if (child == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  fcntl(keys[1], F_SETFL, O_NONBLOCK);
+  // A child that ignores its keys must not stop us on a full pipe.
+  void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) break;
+    pc.Pump();
+    for (std::string key = pc.keyboard().Take(); !key.empty(); key = pc.keyboard().Take()) {
+      ssize_t ignored = write(keys[1], key.data(), key.size());
+      (void)ignored;
+    }
+    pc.Yield(10);
+  }
+  close(keys[1]);
+  std::signal(SIGPIPE, old_pipe);
+  pc.screen().Touch();
+  pc.Pump();
+  report.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return report;
+}
+
+}  // namespace platform

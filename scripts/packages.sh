@@ -1,0 +1,21 @@
+# Debian packages the station needs, installed only when missing.
+# Sourced by ./run-station and ./run-tests.
+
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev proj-bin gmt gmt-gshhg-high"
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev"
+
+ensure_packages() {
+  local missing=""
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
+  echo "== Installing Debian packages:$missing"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
