@@ -1,0 +1,50 @@
+// Every installed region file, made in memory and then written to a folder.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/mapdata/coast.h"
+#include "tools/mapdata/labels.h"
+#include "tools/mapdata/network.h"
+#include "tools/mapdata/picture.h"
+
+namespace mapdata {
+
+// The region: Santa Monica bay to the Long Beach harbour, 4 : 3, its
+// bottom-left corner in the ocean south-west of the Palos Verdes peninsula.
+constexpr Extent kRegion{346000, 434000, 3730000, 3796000};
+constexpr size_t kMaxCoastPieces = 500;
+constexpr size_t kMaxDetectors = 2000;
+constexpr size_t kMaxSegments = 2200;
+constexpr double kDetectorSpacingKm = 0.55;
+
+// Text files with CR LF line ends, as the station's readers take them.
+std::string CoastText(const CoastLine& coast);
+std::string ExtentText(const Extent& extent);
+std::string SensorText(const std::vector<Detector>& detectors);
+std::string FreewayText(const std::vector<Segment>& segments);
+std::string LabelText(const std::vector<Label>& labels);
+std::string SettingsRecord();
+
+struct StationFiles {
+  std::map<std::string, std::vector<uint8_t>> files;  // name -> contents
+  // Figures for the report.
+  size_t coast_pieces = 0;
+  double coast_tolerance_m = 0;
+  size_t segments = 0;
+  size_t detectors = 0;
+  size_t detectors_without_position = 0;
+  size_t labels = 0;
+  std::vector<std::string> problems;  // checks of the result that failed
+};
+
+// Makes every file from the shorelines (as GMT writes them) and the
+// written-down routes, then checks what the area map will make of them.
+StationFiles MakeStationFiles(const std::string& shoreline_text);
+
+// Writes the files into `folder`; false with a message when one fails.
+bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error);
+
+}  // namespace mapdata
