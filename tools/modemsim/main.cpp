@@ -1,0 +1,26 @@
+// modemsim: a Hayes modem and the data centre behind it, on a pseudo-terminal.
+#include <cstdio>
+
+#include "tools/modemsim/options.h"
+#include "tools/modemsim/simulator.h"
+
+int main(int argc, char** argv) {
+  modemsim::Options options;
+  if (auto error = modemsim::ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "modemsim: %s\nTry 'modemsim --help'.\n", error->c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(modemsim::HelpText().c_str(), stdout);
+    return 0;
+  }
+  modemsim::Simulator sim;
+  if (auto error = modemsim::StartSimulator(sim, options)) {
+    std::fprintf(stderr, "modemsim: %s\n", error->c_str());
+    modemsim::StopSimulator(sim);
+    return 1;
+  }
+  modemsim::RunSimulator(sim);
+  modemsim::StopSimulator(sim);
+  return 0;
+}

@@ -1,0 +1,43 @@
+// The pseudo-terminal that stands in for the serial port, linked into the
+// station directory under the port's name.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace modemsim {
+
+struct PtyLink {
+  int master_fd = -1;
+  // Held open by the simulator itself, so that the master side never sees a
+  // hang-up when the fetch program closes the port between runs.
+  int slave_fd = -1;
+  // inotify on the device: the simulator's only way to see the port being
+  // opened and closed by others, as a real modem sees DTR.
+  int watch_fd = -1;
+  std::string device_path;
+  std::string link_path;
+};
+
+struct PortUse {
+  int opened = 0;
+  int closed = 0;
+};
+
+// Makes the pseudo-terminal raw and links it as dir/name. A link already
+// there is replaced; any other kind of file is not. `note` tells of a replaced
+// link. Returns an error message.
+std::optional<std::string> OpenPtyLink(PtyLink& link, const std::string& dir, const std::string& name,
+                                       int line_bps, std::string& note);
+// Closes the device under the program that has it open and makes a new one
+// under the same link.
+std::optional<std::string> RenewPty(PtyLink& link, int line_bps);
+// Removes the link, if it still leads to this simulator's device.
+void ClosePtyLink(PtyLink& link);
+// Opens and closes of the device by other programs since the last call.
+PortUse ReadPortUse(PtyLink& link);
+// Drops what was written for a program that has gone, and the exclusive-use
+// flag it may have left on the device.
+void ForgetLastUser(PtyLink& link);
+
+}  // namespace modemsim

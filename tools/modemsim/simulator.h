@@ -1,0 +1,80 @@
+// The running simulator: the modem on its pseudo-terminal, the call to the
+// data centre (in this process or over TCP), the data centre served on TCP,
+// all driven by one poll() loop.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/modemsim/centre.h"
+#include "tools/modemsim/hayes.h"
+#include "tools/modemsim/options.h"
+#include "tools/modemsim/pacer.h"
+#include "tools/modemsim/pty_link.h"
+#include "tools/modemsim/traffic.h"
+
+namespace modemsim {
+
+enum class FarEnd { None, Centre, Tcp, Nobody };
+
+struct Call {
+  FarEnd far = FarEnd::None;
+  Scenario scenario;
+  std::string number;
+  bool answer_pending = false;
+  Nanos answer_at_ns = 0;
+  CallOutcome outcome = CallOutcome::NoCarrier;
+  std::string result_text;  // replaces the result code's usual text when set
+  CentreSession session;    // FarEnd::Centre
+  int tcp_fd = -1;          // FarEnd::Tcp
+  bool tcp_connecting = false;
+  Nanos give_up_at_ns = 0;  // no connection by then: NO CARRIER
+  std::string tcp_out;
+  std::string tcp_peer;
+};
+
+struct ServedClient {
+  int fd = -1;
+  std::uint64_t number = 0;
+  CentreSession session;
+  std::string out;
+  bool closing = false;
+};
+
+struct Simulator {
+  Options options;
+  TrafficModel model;
+  CentreSetup centre;
+
+  PtyLink link;
+  Modem modem;
+  Pacer pacer;
+  int outside_opens = 0;       // how many times others have the port open
+  std::string local_out;       // the modem's own echo and result codes
+  std::deque<RemoteItem> remote_in;  // from the far end, sent while online
+  bool line_busy = false;
+  bool output_blocked = false;  // the device takes no more for now
+
+  Call call;
+  std::uint64_t calls_made = 0;
+
+  int listen_fd = -1;
+  int served_port = 0;
+  std::vector<ServedClient> clients;
+  std::uint64_t calls_served = 0;
+
+  int signal_fd = -1;
+  bool stopping = false;
+};
+
+// Sets everything up from the options; an error message when it cannot.
+std::optional<std::string> StartSimulator(Simulator& sim, const Options& options);
+// Runs until SIGINT, SIGTERM or SIGHUP.
+void RunSimulator(Simulator& sim);
+// Removes the link and closes every descriptor.
+void StopSimulator(Simulator& sim);
+
+}  // namespace modemsim
