@@ -92,12 +92,12 @@ Screen::Screen(ScreenState* state) : state_(state) {
     state_ = own_.get();
   }
   geometry_ = GeometryOf(state_->mode);
+  geometry_mode_ = state_->mode;
 }
 
 bool Screen::SetMode(VideoMode mode) {
   if ((state_->accepted_modes & ModeBit(mode)) == 0) return false;
   state_->mode = mode;
-  geometry_ = GeometryOf(mode);
   physical_ = true;
   state_->foreground = 7;
   state_->background = 0;
@@ -144,7 +144,7 @@ double Screen::PixelRowExact(double y) const {
 int Screen::PixelColumn(double x) const { return Round(PixelColumnExact(x)); }
 int Screen::PixelRow(double y) const { return Round(PixelRowExact(y)); }
 
-int Screen::Colour(int colour) const { return geometry_.colours == 4 ? colour & 3 : colour & 15; }
+int Screen::Colour(int colour) const { return geometry().colours == 4 ? colour & 3 : colour & 15; }
 
 void Screen::Plot(int column, int row, int colour) {
   if (column < 0 || row < 0 || column >= width() || row >= height()) return;
@@ -336,7 +336,7 @@ void Screen::SetTextColours(int foreground, int background) {
 }
 
 void Screen::DrawGlyph(int row, int column, uint8_t character, int foreground, int background) {
-  const int cell = geometry_.cell_height;
+  const int cell = geometry().cell_height;
   const unsigned char* glyph = cell == 16   ? &kFont8x16[character * 16]
                                : cell == 14 ? &kFont8x14[character * 14]
                                             : &kFont8x8[character * 8];
@@ -349,7 +349,7 @@ void Screen::DrawGlyph(int row, int column, uint8_t character, int foreground, i
 }
 
 void Screen::PutCell(int row, int column, uint8_t character, int foreground, int background) {
-  if (row < 1 || column < 1 || row > geometry_.rows || column > geometry_.columns) return;
+  if (row < 1 || column < 1 || row > geometry().rows || column > geometry().columns) return;
   size_t cell = static_cast<size_t>(row - 1) * kMaxTextColumns + (column - 1);
   state_->characters[cell] = character;
   state_->attributes[cell] = static_cast<uint8_t>((background & 15) << 4 | (foreground & 15));
@@ -358,7 +358,7 @@ void Screen::PutCell(int row, int column, uint8_t character, int foreground, int
 }
 
 void Screen::Write(std::string_view text) {
-  int foreground = IsText() ? state_->foreground : geometry_.colours - 1;
+  int foreground = IsText() ? state_->foreground : geometry().colours - 1;
   int background = IsText() ? state_->background : 0;
   int row = state_->cursor_row, column = state_->cursor_column;
   for (char c : text) {

@@ -81,9 +81,16 @@ class Screen {
   // Switches the mode and clears the screen; false when the adapter refuses.
   bool SetMode(VideoMode mode);
   VideoMode mode() const { return state_->mode; }
-  const ModeGeometry& geometry() const { return geometry_; }
-  int width() const { return geometry_.width; }
-  int height() const { return geometry_.height; }
+  // Follows the mode of the state, which a child program may have changed.
+  const ModeGeometry& geometry() const {
+    if (geometry_mode_ != state_->mode) {
+      geometry_ = GeometryOf(state_->mode);
+      geometry_mode_ = state_->mode;
+    }
+    return geometry_;
+  }
+  int width() const { return geometry().width; }
+  int height() const { return geometry().height; }
   bool IsText() const { return state_->mode == VideoMode::kText80; }
 
   // Clears the whole screen (text mode: to the current background colour).
@@ -136,7 +143,8 @@ class Screen {
 
   ScreenState* state_;
   std::unique_ptr<ScreenState> own_;  // storage when not shared
-  ModeGeometry geometry_{};
+  mutable ModeGeometry geometry_{};
+  mutable VideoMode geometry_mode_ = VideoMode::kText80;
   bool physical_ = true;  // no window set since the mode was entered
   double window_x1_ = 0, window_y1_ = 0, window_x2_ = 1, window_y2_ = 1;
   std::vector<uint32_t> fill_stack_;

@@ -52,6 +52,21 @@ std::string KeyOf(const SDL_Keysym& key) {
   if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return ExtendedKey(59 + (key.sym - SDLK_F1));
   if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
     return std::string(1, static_cast<char>(key.sym - SDLK_a + 1));
+  // Printable keys from the key itself (a US layout), not from text input,
+  // which needs an input method and a focused window.
+  if (key.sym >= 32 && key.sym < 127) {
+    char c = static_cast<char>(key.sym);
+    bool shift = (key.mod & KMOD_SHIFT) != 0;
+    if (c >= 'a' && c <= 'z') {
+      if (shift != ((key.mod & KMOD_CAPS) != 0)) c = static_cast<char>(c - 'a' + 'A');
+    } else if (shift) {
+      static constexpr char kPlain[] = "1234567890-=[]\\;',./`";
+      static constexpr char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+      for (size_t i = 0; kPlain[i] != '\0'; ++i)
+        if (kPlain[i] == c) c = kShifted[i];
+    }
+    return std::string(1, c);
+  }
   return {};
 }
 
@@ -84,7 +99,6 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
     return nullptr;
   }
   SDL_ShowCursor(SDL_DISABLE);  // the emulated driver's pointer is drawn instead
-  SDL_StartTextInput();
   backend->pointer_.present = true;
   return backend;
 }
@@ -126,11 +140,6 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
     switch (event.type) {
       case SDL_QUIT: close_requested_ = true; break;
       case SDL_WINDOWEVENT: must_present_ = true; break;
-      case SDL_TEXTINPUT:
-        for (const char* c = event.text.text; *c != '\0'; ++c)
-          if (static_cast<unsigned char>(*c) >= 32 && static_cast<unsigned char>(*c) < 127)
-            keyboard.Push(std::string(1, *c));
-        break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
           SaveScreenshot(screen);

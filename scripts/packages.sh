@@ -2,7 +2,7 @@
 # Sourced by ./run-station and ./run-tests.
 
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev proj-bin gmt gmt-gshhg-high"
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev"
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils"
 
 ensure_packages() {
   local missing=""
