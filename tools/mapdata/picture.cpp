@@ -24,6 +24,74 @@ Picture DrawBackground(const std::vector<Polyline>& freeways, const Extent& exte
   return picture;
 }
 
+namespace {
+
+struct PixelBox {
+  int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+};
+
+bool Overlap(const PixelBox& a, const PixelBox& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Cells of the 80 x 30 grid where the area map writes: the date, update and
+// time lines, the status and prompt lines, the place names and the legend.
+PixelBox CellBox(int first_row, int last_row, int first_column, int last_column) {
+  return {8 * (first_column - 1), 16 * (first_row - 1), 8 * last_column - 1, 16 * last_row - 1};
+}
+
+const PixelBox kOverlayTexts[] = {
+    CellBox(3, 5, 55, 80),  CellBox(10, 11, 2, 16), CellBox(26, 28, 2, 36), CellBox(14, 15, 16, 21),
+    CellBox(17, 17, 5, 17), CellBox(28, 28, 40, 49), CellBox(20, 24, 5, 18), CellBox(13, 13, 39, 41)};
+
+}  // namespace
+
+void WriteMapNumbers(Picture& background, const Picture& painted, const std::vector<MapNumber>& numbers,
+                     const Extent& extent) {
+  constexpr int kColour = 11, kReach = 20, kMargin = 1;
+  std::vector<PixelBox> taken;
+  for (const MapNumber& number : numbers) {
+    double ax = (number.anchor.x - extent.x_min) * (kPictureWidth - 1) / (extent.x_max - extent.x_min);
+    double ay = (extent.y_max - number.anchor.y) * (kPictureHeight - 1) / (extent.y_max - extent.y_min);
+    int width = 8 * static_cast<int>(number.text.size()), height = 8;
+    bool found = false;
+    double best = 0;
+    PixelBox chosen;
+    for (int top = static_cast<int>(ay) - kReach - height; top <= ay + kReach; ++top) {
+      for (int left = static_cast<int>(ax) - kReach - width; left <= ax + kReach; ++left) {
+        PixelBox box{left, top, left + width - 1, top + height - 1};
+        PixelBox room{box.left - kMargin, box.top - kMargin, box.right + kMargin, box.bottom + kMargin};
+        if (room.left < 0 || room.top < 1 || room.right >= kPictureWidth || room.bottom >= kPictureHeight)
+          continue;
+        double dx = std::max({box.left - ax, 0.0, ax - box.right});
+        double dy = std::max({box.top - ay, 0.0, ay - box.bottom});
+        double score = std::hypot(dx, dy);
+        if (found && score >= best) continue;
+        bool clear = true;
+        for (const PixelBox& t : kOverlayTexts) clear = clear && !Overlap(t, room);
+        for (const PixelBox& t : taken) clear = clear && !Overlap(t, PixelBox{room.left - 3, room.top - 3, room.right + 3, room.bottom + 3});
+        for (int row = room.top; clear && row <= room.bottom; ++row)
+          for (int column = room.left; clear && column <= room.right; ++column)
+            clear = painted.At(column, row) == 0;
+        if (!clear) continue;
+        found = true;
+        best = score;
+        chosen = box;
+      }
+    }
+    if (!found) continue;
+    taken.push_back(chosen);
+    for (size_t n = 0; n < number.text.size(); ++n) {
+      const unsigned char* glyph = &platform::kFont8x8[static_cast<unsigned char>(number.text[n]) * 8];
+      for (int gy = 0; gy < 8; ++gy)
+        for (int gx = 0; gx < 8; ++gx)
+          if (glyph[gy] & (0x80 >> gx))
+            background.pixels[(chosen.top + gy) * kPictureWidth + chosen.left + 8 * static_cast<int>(n) + gx] =
+                kColour;
+    }
+  }
+}
+
 int StripBottomRow(int strip) {
   platform::Screen screen;
   screen.SetMode(platform::VideoMode::kVga640x480);
@@ -92,9 +160,10 @@ Picture StackStrips(const std::vector<platform::Image>& strips) {
   return Grab(screen);
 }
 
-Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vector<Polyline>& coast,
-                     const Extent& extent) {
-  platform::Screen screen;
+namespace {
+
+void Paint(platform::Screen& screen, const std::vector<platform::Image>& strips,
+           const std::vector<Polyline>& coast, const Extent& extent) {
   Stack(screen, strips);
   screen.SetWindow(extent.x_min, extent.y_min, extent.x_max, extent.y_max);
   for (const Polyline& line : coast)
@@ -102,7 +171,45 @@ Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vect
       screen.Line(line[i - 1].x, line[i - 1].y, line[i].x, line[i].y, 2);
   screen.SetPixelWindow();
   screen.Fill(1, 1, 1, 2);
+}
+
+}  // namespace
+
+Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vector<Polyline>& coast,
+                     const Extent& extent) {
+  platform::Screen screen;
+  Paint(screen, strips, coast, extent);
   return Grab(screen);
+}
+
+void DrawAreaMapPreview(platform::Screen& screen, const std::vector<platform::Image>& strips,
+                        const std::vector<Polyline>& coast, const std::vector<Point>& detectors,
+                        const Extent& extent, int detector_colour) {
+  Paint(screen, strips, coast, extent);
+  struct Text {
+    int row, column;
+    const char* text;
+  };
+  constexpr Text kOverlay[] = {
+      {14, 16, "Santa"},           {15, 16, "Monica"},          {17, 5, "Pacific Ocean"},
+      {28, 40, "Long Beach"},      {20, 9, "Legend"},           {21, 5, "   >35 MPH    "},
+      {22, 5, "   (20-35) MPH"},   {23, 5, "   <20 MPH    "},   {24, 5, "   Incident   "}};
+  for (const Text& t : kOverlay) {
+    screen.Locate(t.row, t.column);
+    screen.Write(t.text);
+  }
+  constexpr int kDiscColours[] = {2, 14, 4, 13};
+  for (int i = 0; i < 4; ++i) {
+    screen.Circle(40, 152 - 16 * i, 2, kDiscColours[i]);
+    screen.Fill(40, 152 - 16 * i, kDiscColours[i], kDiscColours[i]);
+  }
+  screen.SetWindow(extent.x_min, extent.y_min, extent.x_max, extent.y_max);
+  for (Point p : detectors) {
+    screen.Circle(p.x, p.y, 240, 10);
+    screen.Fill(p.x, p.y, 10, 10);
+    screen.Circle(p.x, p.y, 240, detector_colour);
+    screen.Fill(p.x, p.y, detector_colour, detector_colour);
+  }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // files the area map stacks, and the start-up picture.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/screen.h"
@@ -24,6 +25,18 @@ struct Picture {
 // The freeway lines drawn on the region's world window in 640 x 480.
 Picture DrawBackground(const std::vector<Polyline>& freeways, const Extent& extent);
 
+// A freeway number written on the region map beside its line.
+struct MapNumber {
+  Point anchor;      // on the freeway, in metres
+  std::string text;  // "405"
+};
+
+// Writes the numbers in small figures (colour 11) on dark land next to their
+// lines: never on the sea, a line or the coast (as `painted`, the area map's
+// base, shows them), nor where the area map writes its own texts.
+void WriteMapNumbers(Picture& background, const Picture& painted, const std::vector<MapNumber>& numbers,
+                     const Extent& extent);
+
 // The screen row of the lower edge of strip k, as the area map puts it.
 int StripBottomRow(int strip);
 
@@ -43,6 +56,12 @@ Picture StackStrips(const std::vector<platform::Image>& strips);
 // coast in green over them, and the ocean filled in blue from (1, 1).
 Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vector<Polyline>& coast,
                      const Extent& extent);
+
+// The area map as it looks with every detector plotted in one colour:
+// the base above, the overlay's place names and legend, and the marks.
+void DrawAreaMapPreview(platform::Screen& screen, const std::vector<platform::Image>& strips,
+                        const std::vector<Polyline>& coast, const std::vector<Point>& detectors,
+                        const Extent& extent, int detector_colour);
 
 // The start-up picture: product and maker lettered over a freeway.
 Picture DrawTitlePicture();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/png.h"
 #include "tools/mapdata/pcx.h"
 
 namespace mapdata {
@@ -106,6 +107,22 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
   out.labels = labels.size();
 
   Picture background = DrawBackground(BuiltLines(courses), region);
+  std::vector<MapNumber> numbers;
+  for (const Course& course : courses) {
+    std::string text = course.number.substr(course.number.find_first_not_of('0'));
+    for (const Course::Part& part : course.parts) {
+      if (!part.built) continue;
+      // One number on a short line, one every 30 km on a long one.
+      double length = Length(part.line);
+      if (length < 30000) {
+        numbers.push_back({PointAlong(part.line, length / 2).where, text});
+      } else {
+        for (double d = 12000; d < length - 6000; d += 30000)
+          numbers.push_back({PointAlong(part.line, d).where, text});
+      }
+    }
+  }
+  WriteMapNumbers(background, PaintAreaMap(CutStrips(background), coast.lines, region), numbers, region);
   std::vector<platform::Image> strips = CutStrips(background);
 
   out.files["Coast.utm"] = Bytes(CoastText(coast));
@@ -117,6 +134,11 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
     out.files["Map" + std::to_string(k) + ".grh"] = StripFile(strips[k]);
   out.files["brevanor.pcx"] = EncodePcx16(DrawTitlePicture());
   out.files["BREVANOR.INI"] = Bytes(SettingsRecord());
+
+  out.strips = strips;
+  out.coast = coast.lines;
+  for (const Detector& d : detectors)
+    if (d.has_position) out.detector_points.push_back({static_cast<double>(d.easting), static_cast<double>(d.northing)});
 
   // What the area map will make of it.
   if (out.coast_pieces > kMaxCoastPieces) out.problems.push_back("too many coast pieces");
@@ -140,6 +162,12 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
         break;
       }
   return out;
+}
+
+bool SavePreview(const StationFiles& files, const std::string& path, std::string& error) {
+  platform::Screen screen;
+  DrawAreaMapPreview(screen, files.strips, files.coast, files.detector_points, kRegion, 14);
+  return platform::SaveFramePng(screen.state(), path, &error);
 }
 
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error) {
