@@ -1,0 +1,46 @@
+// Every detector of the table inside the map window, as a disc in the
+// colour of its status class.
+#include <algorithm>
+#include <string>
+
+#include "fwymap/freeway/freeway.h"
+
+namespace freeway {
+
+namespace {
+
+// Status codes "0" to "3" and their colours; any other code is not drawn.
+constexpr int kClassColours[] = {2, 14, 4, 13};
+constexpr double kMarkRadius = 240;  // world units
+// A colour no class uses, so the second fill covers the whole new disc.
+constexpr int kPreFillColour = 10;
+
+void DrawMark(platform::Screen& screen, double x, double y, int colour) {
+  screen.Circle(x, y, kMarkRadius, kPreFillColour);
+  screen.Fill(x, y, kPreFillColour, kPreFillColour);
+  screen.Circle(x, y, kMarkRadius, colour);
+  screen.Fill(x, y, colour, colour);
+}
+
+}  // namespace
+
+void PlotDetectors(platform::Pc& pc, MapState& map) {
+  platform::Screen& screen = pc.screen();
+  const WorldWindow& window = map.MapWindow;
+  const std::string& status = map.StatusText;
+  const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
+  const int coded = std::min(count, static_cast<int>(status.size()));
+  // By class, so a higher code lies on top of a lower one where marks overlap.
+  for (int k = 0; k < 4; ++k) {
+    const char code = static_cast<char>('0' + k);
+    for (int j = 1; j <= coded; ++j) {
+      if (status[j - 1] != code) continue;
+      if (!screen.SetWindow(window.XMin, window.YMin, window.XMax, window.YMax)) return;
+      double x = map.DetectorX[j], y = map.DetectorY[j];
+      if (x < window.XMin || x > window.XMax || y < window.YMin || y > window.YMax) continue;
+      DrawMark(screen, x, y, kClassColours[k]);
+    }
+  }
+}
+
+}  // namespace freeway
