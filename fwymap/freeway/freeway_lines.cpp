@@ -1,0 +1,79 @@
+// Freeway centre lines and labels of the zoom view.
+#include "fwymap/freeway/freeway_lines.h"
+
+#include <optional>
+
+#include "fwymap/freeway/group_reader.h"
+#include "fwymap/freeway/station_file.h"
+#include "shared/decimal.h"
+#include "shared/list_input.h"
+
+namespace freeway {
+
+std::string ReadFreewaySegments(SegmentTable& table) {
+  table.SegmentCount = 0;
+  std::string message;
+  std::optional<std::string> bytes = ReadStationFile("Fwy.utm", message);
+  if (!bytes) return message;
+  int count = 0;
+  ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
+    if (count >= kSegmentCapacity) return false;
+    FreewaySegment& segment = table.FreewaySegments[++count];
+    segment.X1 = static_cast<float>(piece.first.easting);
+    segment.Y1 = static_cast<float>(piece.first.northing);
+    segment.X2 = shared::RoundToInt32(piece.second.easting);
+    segment.Y2 = shared::RoundToInt32(piece.second.northing);
+    return true;
+  });
+  table.SegmentCount = static_cast<int16_t>(count);
+  return "";
+}
+
+void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table) {
+  for (int j = 1; j <= table.SegmentCount; ++j) {
+    const FreewaySegment& s = table.FreewaySegments[j];
+    pc.screen().Line(s.X1, s.Y1, s.X2, s.Y2, kSegmentColour);
+  }
+}
+
+LabelCell PlaceLabel(int16_t Row, float Column, const WorldWindow& area, const WorldWindow& zoom) {
+  // Single precision throughout, as the region map's grid was laid out.
+  const float dxa = area.XMax - area.XMin;
+  const float dya = area.YMax - area.YMin;
+  const float dxn = zoom.XMax - zoom.XMin;
+  const float dyn = zoom.YMax - zoom.YMin;
+  const float t = dxa * Column / 80.0f - (zoom.XMin - area.XMin);
+  const float col_z = t / dxn * 80.0f;
+  const int32_t rw =
+      shared::RoundToInt32(static_cast<float>(30 - Row) * dya / 30.0f - (zoom.YMin - area.YMin));
+  const float row_z = 30.0f - static_cast<float>(rw) / dyn * 30.0f;
+  LabelCell cell;
+  if (col_z < 79 && col_z > 2 && row_z > 2 && row_z < 28) {
+    cell.Shown = true;
+    cell.Row = shared::RoundToInt16(row_z);
+    cell.Column = shared::RoundToInt16(col_z);
+  }
+  return cell;
+}
+
+std::string PlaceLabels(platform::Pc& pc, const WorldWindow& area, const WorldWindow& zoom) {
+  std::string message;
+  std::optional<std::string> bytes = ReadStationFile("Fwylabel.txt", message);
+  if (!bytes) return message;
+  shared::ListReader list(*bytes);
+  while (!list.AtEnd()) {
+    int16_t row = shared::RoundToInt16(list.NextNumber());
+    float column = static_cast<float>(list.NextNumber());
+    std::string text = list.NextText();
+    // Row 0 ends the labels; so does a record the end of the file cut short.
+    if (row == 0 || list.ReadPastEnd()) break;
+    LabelCell cell = PlaceLabel(row, column, area, zoom);
+    if (!cell.Shown) continue;
+    // The screen cuts a text that runs past column 80.
+    pc.screen().Locate(cell.Row, cell.Column);
+    pc.screen().WriteLine(text);
+  }
+  return "";
+}
+
+}  // namespace freeway

@@ -1,0 +1,121 @@
+// Freeway lines and labels of the zoom view: the segment file, the label
+// list and where a label of the region map falls on a zoomed grid.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fwymap/freeway/freeway_lines.h"
+#include "map_fixture.h"
+
+namespace {
+
+using freeway::WorldWindow;
+using map_fixture::MemoryPc;
+using map_fixture::StationDir;
+using map_fixture::TextAt;
+
+TEST(PlaceLabel, StrictBoundsAndRounding) {
+  struct Case {
+    const char* name;
+    int16_t row;
+    float column;
+    WorldWindow area, zoom;
+    bool shown;
+    int16_t zoom_row, zoom_column;
+  };
+  const WorldWindow grid{0, 800, 0, 300};  // ten units a column and a row
+  const WorldWindow region{346000, 434000, 3731000, 3797000};
+  const WorldWindow lifted{0, 800, -4, 296};  // row 28 of the region maps to 27.6
+  const Case cases[] = {
+      {"middle", 15, 40, grid, grid, true, 15, 40},
+      {"row 2", 2, 40, grid, grid, false, 0, 0},
+      {"row 3", 3, 40, grid, grid, true, 3, 40},
+      {"row 28", 28, 40, grid, grid, false, 0, 0},
+      {"row 27", 27, 40, grid, grid, true, 27, 40},
+      {"column 2", 15, 2, grid, grid, false, 0, 0},
+      {"column 2.4, shown on 2", 15, 2.4f, grid, grid, true, 15, 2},
+      {"column 79", 15, 79, grid, grid, false, 0, 0},
+      {"column 78.6, shown on 79", 15, 78.6f, grid, grid, true, 15, 79},
+      {"row 27.6, shown on 28", 28, 40, grid, lifted, true, 28, 40},
+      {"column 40 row 15 on the whole region", 15, 40, region, region, true, 15, 40},
+      {"left of a zoom window", 15, 10, grid, {400, 800, 0, 300}, false, 0, 0},
+      {"in a zoomed window", 15, 50, grid, {400, 600, 0, 300}, true, 15, 40},
+  };
+  for (const Case& c : cases) {
+    freeway::LabelCell cell = freeway::PlaceLabel(c.row, c.column, c.area, c.zoom);
+    EXPECT_EQ(cell.Shown, c.shown) << c.name;
+    if (!c.shown) continue;
+    EXPECT_EQ(cell.Row, c.zoom_row) << c.name;
+    EXPECT_EQ(cell.Column, c.zoom_column) << c.name;
+  }
+}
+
+TEST(FreewaySegments, FileCases) {
+  const std::string group = "A\r\n368123.6  3756789\r\n370000.6  3760000.5\r\nD\r\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    int count;
+  };
+  const Case cases[] = {
+      {"END first", "END\r\n" + group, 0},
+      {"four lines without END", group, 1},
+      {"two groups, END, one more", group + group + "END\r\n" + group, 2},
+  };
+  StationDir dir;
+  for (const Case& c : cases) {
+    dir.Write("Fwy.utm", c.file);
+    freeway::SegmentTable table;
+    EXPECT_EQ(freeway::ReadFreewaySegments(table), "") << c.name;
+    EXPECT_EQ(table.SegmentCount, c.count) << c.name;
+  }
+  // The start keeps its fraction, the end is rounded, halves to even.
+  dir.Write("Fwy.utm", "A\r\n1234.6  37567.5\r\n1234.6  37566.5\r\nD\r\n");
+  freeway::SegmentTable table;
+  ASSERT_EQ(freeway::ReadFreewaySegments(table), "");
+  EXPECT_FLOAT_EQ(table.FreewaySegments[1].X1, 1234.6f);
+  EXPECT_FLOAT_EQ(table.FreewaySegments[1].Y1, 37567.5f);
+  EXPECT_EQ(table.FreewaySegments[1].X2, 1235);
+  EXPECT_EQ(table.FreewaySegments[1].Y2, 37566);
+
+  // The table keeps its capacity: the segments past it are left out.
+  std::string many;
+  for (int i = 0; i < freeway::kSegmentCapacity + 5; ++i) many += group;
+  dir.Write("Fwy.utm", many);
+  EXPECT_EQ(freeway::ReadFreewaySegments(table), "");
+  EXPECT_EQ(table.SegmentCount, freeway::kSegmentCapacity);
+  EXPECT_EQ(table.FreewaySegments.size(), static_cast<size_t>(freeway::kSegmentCapacity + 1));
+
+  dir.Remove("Fwy.utm");
+  EXPECT_EQ(freeway::ReadFreewaySegments(table), "Fwy.utm is missing");
+  EXPECT_EQ(table.SegmentCount, 0);
+}
+
+TEST(PlaceLabels, ReadsTheListAndCutsAtTheScreenEdge) {
+  StationDir dir;
+  MemoryPc m;
+  ASSERT_TRUE(m.pc.screen().SetMode(platform::VideoMode::kVga640x480));
+  const WorldWindow grid{0, 800, 0, 300};
+  dir.Write("Fwylabel.txt",
+            "10, 20, \"Santa, Monica\"\r\n"
+            " 12,70.2,A long place name\r\n"
+            "2, 40, Not on the view\r\n"
+            "0, 0, \"\"\r\n"
+            "20, 20, After the end\r\n");
+  EXPECT_EQ(freeway::PlaceLabels(m.pc, grid, grid), "");
+  EXPECT_EQ(TextAt(m.pc.screen(), 10, 20, 13), "Santa, Monica");
+  EXPECT_EQ(TextAt(m.pc.screen(), 12, 70, 11), "A long plac");  // cut at column 80
+  EXPECT_EQ(TextAt(m.pc.screen(), 2, 40, 3), "   ");
+  EXPECT_EQ(TextAt(m.pc.screen(), 20, 20, 5), "     ");
+
+  // A record cut short by the end of the file is not shown; a missing file is said.
+  m.pc.screen().Clear();
+  dir.Write("Fwylabel.txt", "10, 20, Shown\r\n11, 30");
+  EXPECT_EQ(freeway::PlaceLabels(m.pc, grid, grid), "");
+  EXPECT_EQ(TextAt(m.pc.screen(), 10, 20, 5), "Shown");
+  EXPECT_EQ(TextAt(m.pc.screen(), 11, 30, 1), " ");
+  dir.Remove("Fwylabel.txt");
+  EXPECT_EQ(freeway::PlaceLabels(m.pc, grid, grid), "Fwylabel.txt is missing");
+}
+
+}  // namespace
