@@ -4,7 +4,11 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/group_reader.h"
+#include "fwymap/freeway/map_state.h"
 #include "platform/screen.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
@@ -323,6 +329,46 @@ TEST(RegionFiles, OceanFillCoversTheSeaAndNoLand) {
   for (int row = 16 * 19; row < 16 * 24; ++row)
     for (int column = 8 * 4; column < 8 * 18; ++column)
       ASSERT_EQ(screen.PixelAt(column, row), 1) << column << "," << row;
+}
+
+// The area map's own readers, in the station directory the files make.
+TEST(RegionFiles, StationReadersTakeEveryFileWithinTheTables) {
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(std::string(PELORIX_SOURCE_DIR) + "/data");
+  auto map = std::make_unique<freeway::MapState>();
+  std::string coast = freeway::ReadCoastTable(*map);
+  std::string extent = freeway::ReadAreaExtent(*map);
+  std::string detectors = freeway::ReadDetectorTable(*map);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(coast, "");
+  ASSERT_EQ(extent, "");
+  ASSERT_EQ(detectors, "");
+
+  EXPECT_EQ(map->AreaExtent.XMin, 346000.0f);
+  EXPECT_EQ(map->AreaExtent.YMax, 3796000.0f);
+  EXPECT_EQ(map->MapWindow.XMax, 434000.0f);
+  // All pieces stored (odd count: one more than the points), none cut off.
+  int coast_points = static_cast<int>(map->CoastCount) - 1;
+  EXPECT_EQ(coast_points % 2, 0);
+  EXPECT_GE(coast_points, 600);
+  EXPECT_LE(coast_points, freeway::kCoastCapacity);
+  for (int j = 1; j <= coast_points; ++j)
+    EXPECT_TRUE(InRegion(map->CoastX[j], map->CoastY[j])) << "coast point " << j;
+
+  bool ended = false;
+  std::vector<SensorLine> lines = ReadSensors(ended);
+  ASSERT_EQ(static_cast<size_t>(map->DetectorCount), lines.size());
+  for (size_t j = 1; j <= lines.size(); ++j) {
+    const SensorLine& line = lines[j - 1];
+    if (!line.has_position) {
+      EXPECT_EQ(map->DetectorX[j], 0.0f);
+      EXPECT_EQ(map->DetectorY[j], 0);
+      continue;
+    }
+    EXPECT_EQ(map->DetectorX[j], static_cast<float>(line.easting)) << line.identifier;
+    EXPECT_EQ(map->DetectorY[j], line.northing) << line.identifier;
+    EXPECT_TRUE(InRegion(map->DetectorX[j], map->DetectorY[j])) << line.identifier;
+  }
 }
 
 TEST(RegionFiles, SettingsRecordForTheBundledSimulator) {
