@@ -346,11 +346,13 @@ void ModemReceive(Modem& modem, std::string_view bytes, Nanos now_ns) {
       case ModemMode::Online: {
         const int escape_char = modem.settings.registers[kEscapeCharRegister];
         const Nanos guard_ns = modem.settings.registers[kGuardTimeRegister] * kGuardUnitNs;
-        const bool quiet_before = guard_ns == 0 || now_ns - modem.last_input_ns >= guard_ns;
+        const Nanos gap_ns = now_ns - modem.last_input_ns;
+        const bool quiet_before = guard_ns == 0 || gap_ns >= guard_ns;
+        const bool close_after = guard_ns == 0 || gap_ns < guard_ns;
         if (escape_char <= 127 && byte == static_cast<char>(escape_char)) {
           if (modem.plus_count == 0) {
             modem.plus_count = quiet_before ? 1 : 0;
-          } else if (modem.plus_count < 3 && !quiet_before) {
+          } else if (modem.plus_count < 3 && close_after) {
             ++modem.plus_count;
           } else {
             ClearEscape(modem);  // a fourth escape character, or too slow

@@ -22,13 +22,14 @@ constexpr std::size_t kLineGroupSize = 24;    // detectors behind one communicat
 constexpr std::int64_t kOutageSlotS = 7200;
 constexpr double kOutageShare = 0.02;
 constexpr double kDropoutShare = 0.01;        // single samples lost
-constexpr int kBottlenecksPerGroup = 2;
-constexpr double kLongestQueueKm = 7.0;
+constexpr int kBottlenecksPerGroup = 4;
+constexpr double kLongestQueueKm = 9.0;
 constexpr int kWavesPerGroup = 3;
 constexpr double kWaveWidthKm = 0.8;
 constexpr std::int64_t kIncidentSlotS = 1200;
 constexpr int kIncidentSlotsBack = 3;         // an incident lasts up to 45 minutes
 constexpr double kIncidentReachKm = 0.3;
+constexpr double kIncidentQueueStartKm = 0.5;
 constexpr double kIncidentQueueKmPerMin = 0.2;
 constexpr double kIncidentQueueMaxKm = 5.0;
 constexpr double kFixtureSpacingKm = 0.5;
@@ -272,7 +273,7 @@ std::vector<DetectorReading> ModelReadings(const TrafficModel& model, const Mode
     const double morning = peak.morning * (model.inbound[i] ? 1.0 : 0.45);
     const double evening = peak.evening * (model.inbound[i] ? 0.45 : 1.0);
     demand[i] = std::clamp((morning + evening) * (0.55 + 0.45 * model.centrality[i]), 0.0, 1.0);
-    slow(i, 0.3 * demand[i]);
+    slow(i, 0.4 * demand[i]);
   }
 
   for (std::size_t g = 0; g < model.groups.size(); ++g) {
@@ -284,7 +285,7 @@ std::vector<DetectorReading> ModelReadings(const TrafficModel& model, const Mode
       const double at_km = group.min_km + span * Unit(seed, Salt::BottleneckPlace, g, b);
       const double strength = 0.5 + 0.5 * Unit(seed, Salt::BottleneckStrength, g, b);
       for (const std::size_t i : group.members) {
-        const double queue_km = kLongestQueueKm * strength * std::max(0.0, demand[i] - 0.25) / 0.75;
+        const double queue_km = kLongestQueueKm * strength * std::max(0.0, demand[i] - 0.2) / 0.8;
         const double behind_km = at_km - model.along_km[i];
         if (queue_km <= 0.0 || behind_km < 0.0 || behind_km > queue_km) continue;
         slow(i, (0.85 - 0.35 * behind_km / queue_km) * (0.6 + 0.4 * strength));
@@ -297,7 +298,7 @@ std::vector<DetectorReading> ModelReadings(const TrafficModel& model, const Mode
       const double speed_kmh = 15.0 + 10.0 * Unit(seed, Salt::WaveSpeed, g, w);
       const double travelled = std::fmod(Unit(seed, Salt::WavePhase, g, w) * cycle_km + speed_kmh * hours, cycle_km);
       const double at_km = group.max_km + 3.0 - travelled;
-      const double amplitude = (0.15 + 0.6 * peak_max) * (0.5 + 0.5 * Unit(seed, Salt::WaveStrength, g, w));
+      const double amplitude = (0.5 + 0.4 * peak_max) * (0.7 + 0.3 * Unit(seed, Salt::WaveStrength, g, w));
       for (const std::size_t i : group.members) {
         const double x = (model.along_km[i] - at_km) / kWaveWidthKm;
         if (std::fabs(x) < 4.0) slow(i, amplitude * std::exp(-0.5 * x * x));
@@ -316,7 +317,7 @@ std::vector<DetectorReading> ModelReadings(const TrafficModel& model, const Mode
       const std::size_t pick = static_cast<std::size_t>(Unit(seed, Salt::IncidentPlace, g, su) * group.members.size());
       const double at_km = model.along_km[group.members[std::min(pick, group.members.size() - 1)]];
       const double minutes = static_cast<double>(time.epoch_s - start_s) / 60.0;
-      const double queue_km = std::min(kIncidentQueueMaxKm, kIncidentQueueKmPerMin * minutes);
+      const double queue_km = std::min(kIncidentQueueMaxKm, kIncidentQueueStartKm + kIncidentQueueKmPerMin * minutes);
       for (const std::size_t i : group.members) {
         const double behind_km = at_km - model.along_km[i];
         if (std::fabs(behind_km) <= kIncidentReachKm) {
