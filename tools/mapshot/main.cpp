@@ -1,0 +1,91 @@
+// mapshot: run in a station directory, draws the area map from its files
+// with the detector states of its SENSOR.STA, as the station shows them
+// after a successful fetch, and saves the frame as a PNG picture.
+//   mapshot OUT.png
+// Exit status: 0 done, 1 a station file or the picture failed, 2 usage.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fwymap/freeway/freeway.h"
+#include "platform/clock.h"
+#include "platform/memory_backend.h"
+#include "platform/pc.h"
+#include "platform/png.h"
+#include "platform/settings.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kBadFiles = 1;
+constexpr int kUsage = 2;
+
+struct Request {
+  std::string out_path;
+};
+
+void PrintUsage() { std::fprintf(stderr, "usage: mapshot OUT.png\n"); }
+
+// False (after saying why) when the arguments make no request.
+bool ParseArguments(const std::vector<std::string>& arguments, Request& request) {
+  for (const std::string& argument : arguments) {
+    if (argument == "-h" || argument == "--help") return false;
+    if (argument.size() > 1 && argument[0] == '-') {
+      std::fprintf(stderr, "mapshot: unknown option %s\n", argument.c_str());
+      return false;
+    }
+    if (!request.out_path.empty()) {
+      std::fprintf(stderr, "mapshot: one picture at a time\n");
+      return false;
+    }
+    request.out_path = argument;
+  }
+  return !request.out_path.empty();
+}
+
+// True when all is well; otherwise says what is wrong.
+bool Ok(const std::string& message) {
+  if (message.empty()) return true;
+  std::fprintf(stderr, "mapshot: %s\n", message.c_str());
+  return false;
+}
+
+// The area map as the station draws it: mode, geometry in the station's
+// order, the map, then the detectors of the status file.
+bool DrawStationMap(platform::Pc& pc, freeway::MapState& map) {
+  freeway::ChooseGraphicsMode(pc, map);
+  if (map.GraphicsMode == 0) return Ok("No graphic mode found");
+  if (!Ok(freeway::ReadCoastTable(map)) || !Ok(freeway::ReadAreaExtent(map)) ||
+      !Ok(freeway::ReadDetectorTable(map)))
+    return false;
+  std::string date_line = freeway::MakeDateLine(pc.clock().Now());
+  if (!Ok(freeway::DrawAreaMap(pc, map, date_line))) return false;
+  if (!Ok(freeway::ReadSensorStatus(map.StatusText))) return false;
+  freeway::PlotDetectors(pc, map);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request request;
+  if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), request)) {
+    PrintUsage();
+    return kUsage;
+  }
+  platform::SystemClock clock;
+  platform::MemoryBackend backend(clock);
+  platform::PcSettings settings = platform::ReadPcSettings();
+  settings.backend = platform::BackendKind::kMemory;
+  platform::Pc pc(clock, backend, nullptr, settings);
+  auto map = std::make_unique<freeway::MapState>();
+
+  if (!DrawStationMap(pc, *map)) return kBadFiles;
+  std::string error;
+  if (!platform::SaveFramePng(pc.screen().state(), request.out_path, &error)) {
+    Ok(request.out_path + ": " + error);
+    return kBadFiles;
+  }
+  return kDone;
+}
