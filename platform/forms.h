@@ -62,8 +62,8 @@ struct FormDesign {
 
 // What a form does: its load step, and the click of one of its buttons.
 struct FormEvents {
-  std::function<void()> load;
-  std::function<void(const std::string& control)> click;
+  std::function<void()> load = {};
+  std::function<void(const std::string& control)> click = {};
 };
 
 struct Form {
