@@ -1,0 +1,597 @@
+// The start-up and the menu FWY on the memory screen: the label rule, the
+// form as designed, its keys and clicks, the notices, the exit, and the
+// start-up picture through the viewer.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fwymap/fwy.h"
+#include "platform/clock.h"
+#include "platform/forms.h"
+#include "platform/memory_backend.h"
+#include "platform/pc.h"
+#include "platform/shell.h"
+
+namespace {
+
+using platform::ExtendedKey;
+using platform::Keyboard;
+using Rows = std::vector<std::string>;
+
+const std::string kShiftTab = ExtendedKey(platform::kScanShiftTab);
+
+// A fresh directory to work in, removed at the end.
+class TempCwd {
+ public:
+  TempCwd() : old_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelorix-menu-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  ~TempCwd() {
+    std::filesystem::current_path(old_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  TempCwd(const TempCwd&) = delete;
+  TempCwd& operator=(const TempCwd&) = delete;
+  void Write(const std::string& name, const std::string& bytes, bool executable = false) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    if (executable)
+      std::filesystem::permissions(dir_ / name, std::filesystem::perms::owner_all);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+// A viewer that only writes down how it was called.
+const char kFakePicem[] = "#!/bin/sh\necho \"$@\" >> picem.log\n";
+
+// The program on the memory screen, in a directory of its own with the
+// fake viewer. Its idle waits play a script of user actions, one a wait.
+struct MenuRig {
+  MenuRig() : backend(clock), pc(clock, backend), fwy(pc, [this] { if (area_map) area_map(); }) {
+    dir.Write("picem", kFakePicem, true);
+    backend.on_wait = [this](Keyboard& keyboard) {
+      if (++waits > 10000) {
+        ADD_FAILURE() << "the script did not end the program";
+        backend.RequestClose();
+      }
+      // The user acts once the menu has come up (the viewer waits too).
+      started = started || platform::AnyFormShowing(fwy.forms);
+      if (!started || steps.empty()) return;
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(keyboard);
+    };
+  }
+  void Key(std::string key) {
+    steps.push_back([key](Keyboard& keyboard) { keyboard.Push(key); });
+  }
+  void Then(std::function<void()> check) {
+    steps.push_back([check](Keyboard&) { check(); });
+  }
+  void Close() {
+    steps.push_back([this](Keyboard&) { backend.RequestClose(); });
+  }
+  void Pointer(int row, int column, bool left) {
+    steps.push_back([this, row, column, left](Keyboard&) {
+      backend.SetPointer({.present = true, .x = column * 8 + 4, .y = row * 16 + 8, .left = left});
+    });
+  }
+  platform::Screen& screen() { return pc.screen(); }
+  int PictureRuns() const {
+    std::string log = dir.Read("picem.log");
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  }
+
+  TempCwd dir;
+  platform::FakeClock clock;
+  platform::MemoryBackend backend;
+  platform::Pc pc;
+  std::function<void()> area_map;
+  fwy::FwyState fwy;
+  std::deque<std::function<void(Keyboard&)>> steps;
+  bool started = false;
+  int waits = 0;
+};
+
+// Cells counted from 0, as the form counts them.
+std::string Text(platform::Screen& screen, int row, int column, int length) {
+  std::string text;
+  for (int c = column; c < column + length; ++c)
+    text += static_cast<char>(screen.CharacterAt(row + 1, c + 1));
+  return text;
+}
+int Attr(platform::Screen& screen, int row, int column) {
+  return screen.AttributeAt(row + 1, column + 1);
+}
+
+const platform::ControlDesign& Control(const platform::FormDesign& form, const std::string& name) {
+  for (const auto& control : form.controls)
+    if (control.name == name) return control;
+  throw std::runtime_error("no control " + name);
+}
+
+// The first and last column (from 1) of what is not blank in a row, 0 when blank.
+std::pair<int, int> Extent(const std::string& row) {
+  size_t first = row.find_first_not_of(' ');
+  if (first == std::string::npos) return {0, 0};
+  return {static_cast<int>(first) + 1, static_cast<int>(row.find_last_not_of(' ')) + 1};
+}
+
+TEST(LabelRule, Table) {
+  struct Case {
+    const char* name;
+    std::string caption;
+    int width;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"fits", "ab cd", 5, {"ab cd"}},
+      {"break at the last blank", "abc defg", 5, {"abc ", "defg"}},
+      {"break at a tab", "ab\tcdef", 5, {"ab\t", "cdef"}},
+      {"a blank that overflows ends the row", "ab cd ef", 5, {"ab cd", "ef"}},
+      {"blanks after the overflowing one lead the next row", "abcde   x", 5, {"abcde", "  x"}},
+      {"a word longer than the width is cut, the rest dropped", "abcdefgh ij", 5, {"abcde", "ij"}},
+      {"a cut word at the end", "abcdefgh", 5, {"abcde"}},
+      {"a cut word takes its line end with it", "abcdefg\r\nxy", 5, {"abcde", "xy"}},
+      {"a cut word before a tab", "abcdefg\txy", 5, {"abcde", "xy"}},
+      {"the word after a break may be cut", "ab cdefghij k", 5, {"ab ", "cdefg", "k"}},
+      {"CR", "ab\rcd", 5, {"ab", "cd"}},
+      {"LF", "ab\ncd", 5, {"ab", "cd"}},
+      {"CR LF", "ab\r\ncd", 5, {"ab", "cd"}},
+      {"LF CR", "ab\n\rcd", 5, {"ab", "cd"}},
+      {"two CRs make an empty row", "ab\r\rcd", 5, {"ab", "", "cd"}},
+      {"CR LF CR LF", "ab\r\n\r\ncd", 5, {"ab", "", "cd"}},
+      {"a line end restarts the count", "abcd\r\nefghi", 5, {"abcd", "efghi"}},
+      {"width one", "a b", 1, {"a", "b"}},
+      {"empty", "", 5, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::LayOutCaption(c.caption, c.width), c.rows) << c.name;
+}
+
+TEST(LabelRule, TheLogoShowsTheMonogramAndTheMakersName) {
+  const platform::FormDesign design = fwy::FwyDesign();
+  const platform::ControlDesign& logo = Control(design, "Label1");
+  EXPECT_EQ(logo.caption.size(), 253u);
+  for (char c : logo.caption) EXPECT_TRUE(c == ' ' || (c >= 'A' && c <= 'Z')) << int(c);
+  Rows rows = platform::LayOutCaption(logo.caption, logo.width);
+  ASSERT_GE(rows.size(), 10u);
+  ASSERT_LE(rows.size(), 11u);
+  rows.resize(11);  // rows past the caption show only the background
+  EXPECT_EQ(Extent(rows[0]).first, 0);
+  EXPECT_EQ(Extent(rows[8]).first, 0);
+  EXPECT_EQ(Extent(rows[10]).first, 0);
+  EXPECT_EQ(rows[9], "    B R E V A N O R");  // columns 5 to 19
+  EXPECT_EQ(Extent(rows[9]), std::make_pair(5, 19));
+  // The monogram: rows 2 to 8, the B's left edge bowing, all within 4 to 22.
+  const int left_edges[] = {7, 6, 5, 4, 5, 6};
+  int leftmost = 99, rightmost = 0;
+  for (int r = 1; r <= 7; ++r) {
+    auto [first, last] = Extent(rows[r]);
+    ASSERT_GT(first, 0) << "row " << r + 1;
+    if (r <= 6) {
+      EXPECT_EQ(first, left_edges[r - 1]) << "row " << r + 1;
+    }
+    EXPECT_EQ(rows[r][first - 1], 'B') << "row " << r + 1;
+    EXPECT_EQ(rows[r][last - 1], 'O') << "row " << r + 1;
+    for (char c : rows[r]) EXPECT_TRUE(c == ' ' || c == 'B' || c == 'O');
+    leftmost = std::min(leftmost, first);
+    rightmost = std::max(rightmost, last);
+  }
+  EXPECT_EQ(leftmost, 4);
+  EXPECT_EQ(rightmost, 22);
+}
+
+TEST(LabelRule, TheBannerShowsTheRulesTheNameAndTheVersion) {
+  const platform::FormDesign design = fwy::FwyDesign();
+  const platform::ControlDesign& banner = Control(design, "Label2");
+  Rows rows = platform::LayOutCaption(banner.caption, banner.width);
+  // Rows keep the blanks before the one that ended them.
+  const std::string rule = "  " + std::string(26, '=') + "  ";  // columns 3 to 28
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], rule);
+  auto [first, last] = Extent(rows[1]);
+  EXPECT_EQ(rows[1].substr(first - 1, last - first + 1), "P E L O R I X");
+  EXPECT_LE(std::abs((first - 1) - (banner.width - last)), 1) << "centred";
+  EXPECT_EQ(rows[2], "      V E R S I O N  1.0      ");  // columns 7 to 24
+  EXPECT_EQ(rows[3], rule.substr(0, 28));
+}
+
+// What the menu shows: the form, the buttons and the labels in their cells
+// and colours, the focus mark on `focused`.
+void ExpectMenu(platform::Screen& screen, const std::string& focused) {
+  EXPECT_TRUE(screen.IsText());
+  EXPECT_EQ(Attr(screen, 0, 0), 0x1D);    // blue form, light magenta
+  EXPECT_EQ(Attr(screen, 24, 79), 0x1D);
+  EXPECT_EQ(Attr(screen, 14, 40), 0x1D);
+  struct Button {
+    const char* name;
+    int top;
+    std::string middle_row;
+  };
+  const Button buttons[] = {{"ComFwy", 7, "Freeway Status"},
+                            {"ComBus", 11, "Bus and Transit"},
+                            {"ComCarpool", 15, "Carpooling"},
+                            {"ComExit", 19, "Exit"}};
+  for (const Button& b : buttons) {
+    for (int r = b.top; r < b.top + 3; ++r)
+      for (int c = 51; c < 68; ++c)
+        EXPECT_EQ(Attr(screen, r, c), 0xF0) << b.name << " " << r << "," << c;
+    EXPECT_EQ(Attr(screen, b.top, 50), 0x1D);
+    EXPECT_EQ(Attr(screen, b.top, 68), 0x1D);
+    EXPECT_EQ(Attr(screen, b.top + 3, 51), 0x1D);
+    int at = 51 + (17 - static_cast<int>(b.middle_row.size())) / 2;
+    EXPECT_EQ(Text(screen, b.top + 1, at, static_cast<int>(b.middle_row.size())), b.middle_row);
+    bool mark = b.name == focused;
+    EXPECT_EQ(screen.CharacterAt(b.top + 2, 52), mark ? platform::kFocusMarkLeft : ' ') << b.name;
+    EXPECT_EQ(screen.CharacterAt(b.top + 2, 68), mark ? platform::kFocusMarkRight : ' ') << b.name;
+  }
+  // Label1: bright white with blue letters, rows 2 to 12, columns 10 to 34.
+  for (int r = 2; r <= 12; ++r) {
+    EXPECT_EQ(Attr(screen, r, 10), 0xF1) << r;
+    EXPECT_EQ(Attr(screen, r, 34), 0xF1) << r;
+    EXPECT_EQ(Attr(screen, r, 9), 0x1D) << r;
+    EXPECT_EQ(Attr(screen, r, 35), 0x1D) << r;
+  }
+  EXPECT_EQ(Attr(screen, 13, 10), 0x1D);
+  EXPECT_EQ(Text(screen, 11, 10, 25), "    B R E V A N O R      ");
+  EXPECT_EQ(Text(screen, 6, 10, 25), "   BBBBBB    OO   OO     ");
+  EXPECT_EQ(Text(screen, 12, 10, 25), std::string(25, ' '));
+  // Label2 and Label3: black on light magenta.
+  EXPECT_EQ(Text(screen, 0, 44, 30), "  ==========================  ");
+  EXPECT_EQ(Text(screen, 2, 44, 30), "      V E R S I O N  1.0      ");
+  for (int r = 0; r <= 3; ++r) {
+    EXPECT_EQ(Attr(screen, r, 44), 0xD0);
+    EXPECT_EQ(Attr(screen, r, 73), 0xD0);
+    EXPECT_EQ(Attr(screen, r, 74), 0x1D);
+  }
+  EXPECT_EQ(Attr(screen, 4, 44), 0x1D);
+  EXPECT_EQ(Text(screen, 15, 9, 27), " Please Select Your Choice ");
+  EXPECT_EQ(Attr(screen, 15, 9), 0xD0);
+  EXPECT_EQ(Attr(screen, 15, 35), 0xD0);
+  EXPECT_EQ(Attr(screen, 15, 36), 0x1D);
+  EXPECT_EQ(Attr(screen, 16, 9), 0x1D);
+}
+
+// A notice: red on blue at its rows and columns, a bare screen around it.
+void ExpectNotice(platform::Screen& screen, bool bus) {
+  struct Line {
+    int row;
+    int column;
+    std::string text;
+  };
+  const std::vector<Line> lines =
+      bus ? std::vector<Line>{{11, 20, "Bus information will be available in "},
+                              {12, 23, "Pelorix, Version 2.0"},
+                              {13, 24, "Press <Enter> to continue"}}
+          : std::vector<Line>{{11, 20, "Carpool information will be available in "},
+                              {12, 25, "Pelorix, Version 2.0"},
+                              {13, 26, "Press <Enter> to continue"}};
+  EXPECT_TRUE(screen.IsText());
+  for (const Line& line : lines) {
+    // Text from 1 here, as the notice writes it.
+    int n = static_cast<int>(line.text.size());
+    EXPECT_EQ(Text(screen, line.row - 1, line.column - 1, n), line.text) << line.row;
+    for (int c = line.column; c < line.column + n; ++c)
+      EXPECT_EQ(screen.AttributeAt(line.row, c), 0x14) << line.row << "," << c;
+    EXPECT_EQ(screen.AttributeAt(line.row, line.column - 1), 0x07);
+    EXPECT_EQ(screen.AttributeAt(line.row, line.column + n), 0x07);
+  }
+  // Nothing of the menu is left behind the notice.
+  EXPECT_EQ(screen.CharacterAt(9, 53), ' ');
+  EXPECT_EQ(screen.AttributeAt(9, 53), 0x07);
+  EXPECT_EQ(screen.AttributeAt(1, 1), 0x07);
+}
+
+TEST(Menu, StartUpRunsTheViewerThenShowsTheMenuWithTheFocusOnFreewayStatus) {
+  MenuRig rig;
+  bool checked = false;
+  rig.Then([&] {
+    ExpectMenu(rig.screen(), "ComFwy");
+    EXPECT_EQ(platform::FocusedControl(rig.fwy.forms, "FWY"), "ComFwy");
+    EXPECT_EQ(rig.dir.Read("picem.log"), "/s /w:1500 brevanor.pcx\n");
+    checked = true;
+  });
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  EXPECT_TRUE(checked);
+}
+
+TEST(Menu, TabAndShiftTabGoRoundTheFourButtons) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* focused;
+  };
+  const Case cases[] = {
+      {{"\t"}, "ComBus"},
+      {{"\t", "\t"}, "ComCarpool"},
+      {{"\t", "\t", "\t"}, "ComExit"},
+      {{"\t", "\t", "\t", "\t"}, "ComFwy"},
+      {{kShiftTab}, "ComExit"},
+      {{kShiftTab, kShiftTab, kShiftTab}, "ComBus"},
+  };
+  for (const Case& c : cases) {
+    MenuRig rig;
+    for (const std::string& key : c.keys) rig.Key(key);
+    rig.Then([&] { ExpectMenu(rig.screen(), c.focused); });
+    rig.Close();
+    fwy::StartFwy(rig.fwy);
+    EXPECT_EQ(rig.PictureRuns(), 1);
+  }
+}
+
+TEST(Menu, EscDoesNothingAndEnterClicksOnlyTheFocusedButton) {
+  MenuRig rig;
+  rig.Key("\x1b");
+  rig.Then([&] {
+    ExpectMenu(rig.screen(), "ComFwy");  // not Exit, no notice
+    EXPECT_TRUE(platform::AnyFormShowing(rig.fwy.forms));
+  });
+  rig.Key("\t");
+  rig.Key("\t");
+  rig.Key("\r");
+  rig.Then([&] { ExpectNotice(rig.screen(), false); });
+  rig.Key("\r");
+  rig.Then([&] { ExpectMenu(rig.screen(), "ComCarpool"); });
+  rig.Close();
+  bool area_map_ran = false;
+  rig.area_map = [&] { area_map_ran = true; };
+  fwy::StartFwy(rig.fwy);
+  EXPECT_FALSE(area_map_ran);
+  EXPECT_EQ(rig.PictureRuns(), 1);
+}
+
+TEST(Menu, ANoticeEndsOnAnyKeyAndTheMenuComesBack) {
+  const std::string keys[] = {"q", ExtendedKey(59), ExtendedKey(platform::kScanF10), "\x1b", "\r",
+                              " "};
+  for (const std::string& key : keys) {
+    MenuRig rig;
+    rig.Key("\t");
+    rig.Key(" ");
+    rig.Then([&] { ExpectNotice(rig.screen(), true); });
+    rig.Then([&] { ExpectNotice(rig.screen(), true); });  // waits as long as no key comes
+    rig.Key(key);
+    // The key is taken: an Enter or a blank would otherwise click again.
+    rig.Then([&] { ExpectMenu(rig.screen(), "ComBus"); });
+    rig.Close();
+    fwy::StartFwy(rig.fwy);
+    EXPECT_FALSE(platform::IsLoaded(rig.fwy.forms, "FWY")) << "key " << int(key.back());
+  }
+}
+
+TEST(Menu, AMouseClickOnAButtonRunsIt) {
+  MenuRig rig;
+  rig.Pointer(12, 60, true);  // Bus and Transit
+  rig.Pointer(13, 52, false);
+  rig.Then([&] { ExpectNotice(rig.screen(), true); });
+  rig.Key("x");
+  rig.Then([&] {
+    ExpectMenu(rig.screen(), "ComBus");
+    EXPECT_TRUE(rig.backend.pointer_visible());
+  });
+  rig.Pointer(4, 60, true);  // beside the buttons: nothing
+  rig.Pointer(4, 60, false);
+  rig.Pointer(16, 55, true);  // Carpooling
+  rig.Pointer(16, 55, false);
+  rig.Then([&] {
+    ExpectNotice(rig.screen(), false);
+    EXPECT_FALSE(rig.backend.pointer_visible());
+  });
+  rig.Key("x");
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+}
+
+TEST(Menu, FreewayStatusHidesTheMenuRunsTheMapAndComesBack) {
+  MenuRig rig;
+  int runs = 0;
+  rig.area_map = [&] {
+    ++runs;
+    EXPECT_TRUE(rig.fwy.forms.hidden);
+    EXPECT_EQ(rig.screen().CharacterAt(9, 55), ' ');  // the menu is gone
+    EXPECT_EQ(rig.screen().AttributeAt(9, 55), 0x07);
+    rig.screen().SetMode(platform::VideoMode::kVga640x480);
+    rig.screen().Circle(320, 240, 50, 14);
+    rig.screen().SetMode(platform::VideoMode::kText80);
+  };
+  rig.Key("\r");
+  rig.Then([&] { ExpectMenu(rig.screen(), "ComFwy"); });
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Menu, AMapThatLeavesAGraphicsModeStopsTheProgram) {
+  MenuRig rig;
+  rig.area_map = [&] { rig.screen().SetMode(platform::VideoMode::kVga640x480); };
+  rig.Key("\r");
+  std::string message;
+  try {
+    fwy::StartFwy(rig.fwy);
+  } catch (const platform::RunTimeError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "Invalid screen mode");
+}
+
+TEST(Menu, ExitShowsThePictureAgainAndEndsOnAClearedScreen) {
+  MenuRig rig;
+  rig.Key(kShiftTab);
+  rig.Key("\r");
+  fwy::StartFwy(rig.fwy);
+  EXPECT_EQ(rig.dir.Read("picem.log"), "/s /w:1500 brevanor.pcx\n/s /w:1500 brevanor.pcx\n");
+  EXPECT_FALSE(platform::AnyFormShowing(rig.fwy.forms));
+  platform::Screen& screen = rig.screen();
+  EXPECT_TRUE(screen.IsText());
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(screen.CharacterAt(r, c), ' ') << r << "," << c;
+      ASSERT_EQ(screen.AttributeAt(r, c), 0x07) << r << "," << c;
+    }
+}
+
+TEST(Menu, ClosingTheWindowEndsWithoutTheSecondPicture) {
+  MenuRig rig;
+  rig.Key("\t");
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  EXPECT_EQ(rig.PictureRuns(), 1);
+  EXPECT_FALSE(platform::IsLoaded(rig.fwy.forms, "FWY"));
+}
+
+TEST(Menu, AMissingViewerLeavesTheStartUpGoingOn) {
+  MenuRig rig;
+  std::filesystem::remove(rig.dir.path() / "picem");
+  const char* path = getenv("PATH");
+  std::string saved_path = path == nullptr ? "" : path;
+  setenv("PATH", "/nonexistent", 1);  // no viewer anywhere
+  bool shown = false;
+  rig.Then([&] {
+    ExpectMenu(rig.screen(), "ComFwy");
+    shown = true;
+  });
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  setenv("PATH", saved_path.c_str(), 1);
+  EXPECT_TRUE(shown);
+}
+
+TEST(Menu, AShellThatCannotBeStartedEndsTheProgramWithOutOfMemory) {
+  MenuRig rig;
+  // No descriptor is free: the shell cannot get its pipe.
+  int lowest_free = open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  std::string message;
+  setrlimit(RLIMIT_NOFILE, &tight);
+  try {
+    fwy::StartFwy(rig.fwy);
+  } catch (const platform::RunTimeError& error) {
+    message = error.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(message, "Out of memory");
+}
+
+// An 8-bit PCX picture with a 256-colour palette, run-length encoded.
+std::string Pcx(int width, int height, const std::vector<uint32_t>& palette,
+                const std::function<uint8_t(int, int)>& index_at) {
+  std::string out(128, '\0');
+  auto put16 = [&](size_t at, int value) {
+    out[at] = static_cast<char>(value & 0xFF);
+    out[at + 1] = static_cast<char>(value >> 8);
+  };
+  out[0] = 10;  // maker
+  out[1] = 5;   // version
+  out[2] = 1;   // run-length encoding
+  out[3] = 8;   // bits per pixel
+  put16(8, width - 1);
+  put16(10, height - 1);
+  put16(12, 72);
+  put16(14, 72);
+  out[65] = 1;  // planes
+  put16(66, width);
+  put16(68, 1);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      uint8_t value = index_at(x, y);
+      int run = 1;
+      while (x + run < width && run < 63 && index_at(x + run, y) == value) ++run;
+      if (run > 1 || value >= 0xC0) out += static_cast<char>(0xC0 | run);
+      out += static_cast<char>(value);
+      x += run;
+    }
+  }
+  out += '\x0C';
+  for (int i = 0; i < 256; ++i) {
+    uint32_t rgb = i < static_cast<int>(palette.size()) ? palette[i] : 0;
+    out += static_cast<char>(rgb >> 16);
+    out += static_cast<char>((rgb >> 8) & 0xFF);
+    out += static_cast<char>(rgb & 0xFF);
+  }
+  return out;
+}
+
+// The real viewer, run through the shell of a station on the memory screen.
+class Viewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PELORIX_BACKEND", "memory", 1);
+    unsetenv("PELORIX_SCREEN_FD");  // a screen of its own, not one of an earlier test
+    host_ = platform::StartPc(platform::PcRole::kStation);
+    ASSERT_NE(host_, nullptr);
+    backend_ = dynamic_cast<platform::MemoryBackend*>(&host_->pc().backend());
+    ASSERT_NE(backend_, nullptr);
+    std::filesystem::create_symlink(PELORIX_BINARY_DIR "/tools/picem/picem", dir_.path() / "picem");
+    // Four bands: red, yellow, blue and a grey the palette has only nearly.
+    dir_.Write("brevanor.pcx", Pcx(64, 48, {0xAA0000, 0xFFFF55, 0x0000AA, 0x505050},
+                                   [](int x, int) { return static_cast<uint8_t>(x / 16); }));
+  }
+  void TearDown() override {
+    host_.reset();
+    unsetenv("PELORIX_SCREEN_FD");
+  }
+  platform::Pc& pc() { return host_->pc(); }
+
+  TempCwd dir_;
+  std::unique_ptr<platform::PcHost> host_;
+  platform::MemoryBackend* backend_ = nullptr;
+};
+
+TEST_F(Viewer, ShowsThePictureOnTheStationsScreenAndGivesTextModeBack) {
+  pc().screen().SetMode(platform::VideoMode::kText80);
+  std::vector<int> seen;  // the colours of the bands, while the picture is up
+  backend_->on_wait = [&](Keyboard&) {
+    platform::Screen& screen = pc().screen();
+    if (screen.mode() != platform::VideoMode::kVga640x480 || !seen.empty()) return;
+    if (screen.PixelAt(600, 479) == 0) return;  // not drawn whole yet
+    for (int x : {10, 170, 330, 630}) seen.push_back(screen.PixelAt(x, 240));
+  };
+  platform::ShellReport report = platform::RunCommand(pc(), "picem /s /w:200 brevanor.pcx");
+  EXPECT_EQ(report.status, platform::ShellReport::Status::kRan);
+  EXPECT_EQ(report.exit_code, 0);
+  EXPECT_EQ(seen, (std::vector<int>{4, 14, 1, 8}));
+  EXPECT_TRUE(pc().screen().IsText());
+}
+
+TEST_F(Viewer, AMissingPictureReturnsAtOnceAndLeavesTheScreenAlone) {
+  pc().screen().SetMode(platform::VideoMode::kText80);
+  pc().screen().Locate(5, 5);
+  pc().screen().Write("menu");
+  bool graphics = false;
+  backend_->on_wait = [&](Keyboard&) { graphics |= !pc().screen().IsText(); };
+  platform::ShellReport report = platform::RunCommand(pc(), "picem /s /w:1500 nothing.pcx");
+  EXPECT_EQ(report.exit_code, 1);
+  EXPECT_FALSE(graphics);
+  EXPECT_EQ(pc().screen().CharacterAt(5, 5), 'm');
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// picem: shows a PCX picture on the station's screen in the 640 x 480
+// 16-colour mode, then gives the screen back in the mode it found.
+//
+//   picem [/s] [/w:milliseconds] picture.pcx
+//
+//   /s    stretch the picture over the whole screen (else centred, own size)
+//   /w:N  show it for N milliseconds; a key ends it sooner. Without /w the
+//         picture stays until a key is pressed.
+//
+// Run by the station, it draws on the station's screen; run alone, it opens
+// a window of its own. A picture that cannot be read returns at once.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/pc.h"
+
+namespace {
+
+struct Options {
+  bool stretch = false;
+  int wait_ms = -1;  // -1: until a key
+  std::string path;
+};
+
+// Options are DOS style ("/s", "/w:1500"); any other word is the picture,
+// so absolute paths are pictures too.
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    bool option = word.size() >= 2 && (word[0] == '/' || word[0] == '-');
+    char letter = option ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[1]))) : 0;
+    if (option && letter == 's' && word.size() == 2) {
+      options.stretch = true;
+    } else if (option && letter == 'w' && word.size() > 3 && word[2] == ':' &&
+               std::isdigit(static_cast<unsigned char>(word[3]))) {
+      char* end = nullptr;
+      long ms = std::strtol(word.c_str() + 3, &end, 10);
+      if (*end != '\0' || ms > 3600000) return false;
+      options.wait_ms = static_cast<int>(ms);
+    } else if (options.path.empty()) {
+      options.path = word;
+    } else {
+      return false;
+    }
+  }
+  return !options.path.empty();
+}
+
+// The nearest of the mode's 16 palette colours.
+int NearestIndex(platform::VideoMode mode, uint32_t rgb) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t p = platform::PaletteRgb(mode, i);
+    long dr = static_cast<long>((rgb >> 16) & 0xFF) - static_cast<long>((p >> 16) & 0xFF);
+    long dg = static_cast<long>((rgb >> 8) & 0xFF) - static_cast<long>((p >> 8) & 0xFF);
+    long db = static_cast<long>(rgb & 0xFF) - static_cast<long>(p & 0xFF);
+    long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
+  const int width = screen.width(), height = screen.height();
+  std::unordered_map<uint32_t, int> index_of;
+  const auto* pixels = static_cast<const uint8_t*>(picture->pixels);
+  // Centred at its own size unless stretched; what falls outside is cut.
+  int offset_x = (width - picture->w) / 2, offset_y = (height - picture->h) / 2;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      int x = stretch ? column * picture->w / width : column - offset_x;
+      int y = stretch ? row * picture->h / height : row - offset_y;
+      if (x < 0 || y < 0 || x >= picture->w || y >= picture->h) continue;
+      uint32_t argb;
+      std::memcpy(&argb, pixels + static_cast<size_t>(y) * picture->pitch + x * 4, 4);
+      uint32_t rgb = argb & 0xFFFFFF;
+      auto found = index_of.find(rgb);
+      if (found == index_of.end()) found = index_of.emplace(rgb, NearestIndex(screen.mode(), rgb)).first;
+      screen.SetPixel(column, row, found->second);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: picem [/s] [/w:milliseconds] picture.pcx\n");
+    return 2;
+  }
+  SDL_Surface* loaded = IMG_Load(options.path.c_str());
+  if (loaded == nullptr) {
+    std::fprintf(stderr, "picem: %s: %s\n", options.path.c_str(), IMG_GetError());
+    return 1;
+  }
+  SDL_Surface* picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (picture == nullptr) {
+    std::fprintf(stderr, "picem: %s: %s\n", options.path.c_str(), SDL_GetError());
+    return 1;
+  }
+
+  auto host = platform::StartPc(platform::PcRole::kStation);
+  if (host == nullptr) {
+    SDL_FreeSurface(picture);
+    return 1;
+  }
+  platform::Pc& pc = host->pc();
+  platform::Screen& screen = pc.screen();
+  const platform::VideoMode found_mode = screen.mode();
+  if (!screen.SetMode(platform::VideoMode::kVga640x480) &&
+      !screen.SetMode(platform::VideoMode::kEga640x350)) {
+    std::fprintf(stderr, "picem: the display has no 16-colour graphics mode\n");
+    SDL_FreeSurface(picture);
+    return 1;
+  }
+  DrawPicture(screen, picture, options.stretch);
+  SDL_FreeSurface(picture);
+  pc.Pump();
+
+  const double until = pc.clock().SteadySeconds() + options.wait_ms / 1000.0;
+  while (!pc.backend().CloseRequested()) {
+    if (!pc.Inkey().empty()) break;
+    if (options.wait_ms >= 0 && pc.clock().SteadySeconds() >= until) break;
+  }
+  screen.SetMode(found_mode);
+  pc.Pump();
+  return 0;
+}
