@@ -259,4 +259,11 @@ std::string DrawZoomViewAt(platform::Pc& pc, MapState& map, mouse::MouseState& m
   return report;
 }
 
+std::string DrawMouseZoomView(platform::Pc& pc, MapState& map, int pixel_x, int pixel_y) {
+  platform::PcBios bios(pc);
+  mouse::MouseState mouse{bios};
+  map.MousePresent = kTrue;
+  return DrawZoomViewAt(pc, map, mouse, pixel_x, pixel_y);
+}
+
 }  // namespace freeway

@@ -47,5 +47,7 @@ void WaitForZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& m
 // screen. map.MapWindow must hold the area map's window.
 std::string DrawZoomViewAt(platform::Pc& pc, MapState& map, mouse::MouseState& mouse,
                            int pixel_x, int pixel_y);
+// The same for a left-button pick (mouse operation), on a mouse driver of its own.
+std::string DrawMouseZoomView(platform::Pc& pc, MapState& map, int pixel_x, int pixel_y);
 
 }  // namespace freeway
