@@ -2,6 +2,8 @@
 // with the detector states of its SENSOR.STA, as the station shows them
 // after a successful fetch, and saves the frame as a PNG picture.
 //   mapshot OUT.png
+//   mapshot --zoom X,Y OUT.png   the zoom view a left-button pick at pixel
+//                                column X, row Y of that area map opens
 // Exit status: 0 done, 1 a station file or the picture failed, 2 usage.
 #include <cstdio>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/zoom_view.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
@@ -23,14 +26,39 @@ constexpr int kUsage = 2;
 
 struct Request {
   std::string out_path;
+  bool zoom = false;
+  int zoom_x = 0;  // pixel column and row of the pick on the area map
+  int zoom_y = 0;
 };
 
-void PrintUsage() { std::fprintf(stderr, "usage: mapshot OUT.png\n"); }
+void PrintUsage() {
+  std::fprintf(stderr, "usage: mapshot OUT.png\n       mapshot --zoom X,Y OUT.png\n");
+}
+
+// "X,Y" in pixels of the 640 x 480 area map.
+bool ParsePick(const std::string& text, Request& request) {
+  int x = 0, y = 0, end = 0;
+  if (std::sscanf(text.c_str(), "%d,%d%n", &x, &y, &end) != 2 ||
+      end != static_cast<int>(text.size()) || x < 0 || x > 639 || y < 0 || y > 479) {
+    std::fprintf(stderr, "mapshot: --zoom wants X,Y with X 0 to 639 and Y 0 to 479, not %s\n",
+                 text.c_str());
+    return false;
+  }
+  request.zoom = true;
+  request.zoom_x = x;
+  request.zoom_y = y;
+  return true;
+}
 
 // False (after saying why) when the arguments make no request.
 bool ParseArguments(const std::vector<std::string>& arguments, Request& request) {
-  for (const std::string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "-h" || argument == "--help") return false;
+    if (argument == "--zoom") {
+      if (i + 1 == arguments.size() || !ParsePick(arguments[++i], request)) return false;
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-') {
       std::fprintf(stderr, "mapshot: unknown option %s\n", argument.c_str());
       return false;
@@ -82,6 +110,8 @@ int main(int argc, char** argv) {
   auto map = std::make_unique<freeway::MapState>();
 
   if (!DrawStationMap(pc, *map)) return kBadFiles;
+  if (request.zoom && !Ok(freeway::DrawMouseZoomView(pc, *map, request.zoom_x, request.zoom_y)))
+    return kBadFiles;
   std::string error;
   if (!platform::SaveFramePng(pc.screen().state(), request.out_path, &error)) {
     Ok(request.out_path + ": " + error);
