@@ -14,7 +14,7 @@ constexpr int kBitsPerByte = 10;
 constexpr Nanos kPacerBatchNs = 20 * kNanosPerMilli;
 // After a stall (the process stopped, the terminal not reading) the line does
 // not make up for more than this much lost time at once.
-constexpr Nanos kPacerCatchUpNs = 100 * kNanosPerMilli;
+constexpr Nanos kPacerCatchUpNs = 500 * kNanosPerMilli;
 
 struct Pacer {
   Nanos byte_ns = kBitsPerByte * kNanosPerSecond / 2400;
