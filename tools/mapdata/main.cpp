@@ -1,4 +1,4 @@
-// mapdata --out DIR [--picture FILE.png]: makes every installed region file again.
+// mapdata --out DIR: makes every installed region file again.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,20 +8,16 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: mapdata --out DIR [--picture FILE.png]\n"
-    "  makes the region files in DIR; --picture also draws the area map from them\n";
+constexpr const char* kUsage = "usage: mapdata --out DIR\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, picture;
+  std::string folder;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
       folder = argv[++i];
-    } else if (arg == "--picture" && i + 1 < argc) {
-      picture = argv[++i];
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -40,10 +36,6 @@ int main(int argc, char** argv) {
     if (!files.problems.empty()) return 1;
     std::string error;
     if (!mapdata::WriteStationFiles(files, folder, error)) {
-      std::fprintf(stderr, "mapdata: %s\n", error.c_str());
-      return 1;
-    }
-    if (!picture.empty() && !mapdata::SavePreview(files, picture, error)) {
       std::fprintf(stderr, "mapdata: %s\n", error.c_str());
       return 1;
     }

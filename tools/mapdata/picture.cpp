@@ -182,36 +182,6 @@ Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vect
   return Grab(screen);
 }
 
-void DrawAreaMapPreview(platform::Screen& screen, const std::vector<platform::Image>& strips,
-                        const std::vector<Polyline>& coast, const std::vector<Point>& detectors,
-                        const Extent& extent, int detector_colour) {
-  Paint(screen, strips, coast, extent);
-  struct Text {
-    int row, column;
-    const char* text;
-  };
-  constexpr Text kOverlay[] = {
-      {14, 16, "Santa"},           {15, 16, "Monica"},          {17, 5, "Pacific Ocean"},
-      {28, 40, "Long Beach"},      {20, 9, "Legend"},           {21, 5, "   >35 MPH    "},
-      {22, 5, "   (20-35) MPH"},   {23, 5, "   <20 MPH    "},   {24, 5, "   Incident   "}};
-  for (const Text& t : kOverlay) {
-    screen.Locate(t.row, t.column);
-    screen.Write(t.text);
-  }
-  constexpr int kDiscColours[] = {2, 14, 4, 13};
-  for (int i = 0; i < 4; ++i) {
-    screen.Circle(40, 152 - 16 * i, 2, kDiscColours[i]);
-    screen.Fill(40, 152 - 16 * i, kDiscColours[i], kDiscColours[i]);
-  }
-  screen.SetWindow(extent.x_min, extent.y_min, extent.x_max, extent.y_max);
-  for (Point p : detectors) {
-    screen.Circle(p.x, p.y, 240, 10);
-    screen.Fill(p.x, p.y, 10, 10);
-    screen.Circle(p.x, p.y, 240, detector_colour);
-    screen.Fill(p.x, p.y, detector_colour, detector_colour);
-  }
-}
-
 namespace {
 
 void Set(Picture& p, int column, int row, int colour) {

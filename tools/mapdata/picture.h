@@ -57,12 +57,6 @@ Picture StackStrips(const std::vector<platform::Image>& strips);
 Picture PaintAreaMap(const std::vector<platform::Image>& strips, const std::vector<Polyline>& coast,
                      const Extent& extent);
 
-// The area map as it looks with every detector plotted in one colour:
-// the base above, the overlay's place names and legend, and the marks.
-void DrawAreaMapPreview(platform::Screen& screen, const std::vector<platform::Image>& strips,
-                        const std::vector<Polyline>& coast, const std::vector<Point>& detectors,
-                        const Extent& extent, int detector_colour);
-
 // The start-up picture: product and maker lettered over a freeway.
 Picture DrawTitlePicture();
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/png.h"
 #include "tools/mapdata/pcx.h"
 
 namespace mapdata {
@@ -135,11 +134,6 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
   out.files["brevanor.pcx"] = EncodePcx16(DrawTitlePicture());
   out.files["BREVANOR.INI"] = Bytes(SettingsRecord());
 
-  out.strips = strips;
-  out.coast = coast.lines;
-  for (const Detector& d : detectors)
-    if (d.has_position) out.detector_points.push_back({static_cast<double>(d.easting), static_cast<double>(d.northing)});
-
   // What the area map will make of it.
   if (out.coast_pieces > kMaxCoastPieces) out.problems.push_back("too many coast pieces");
   if (out.detectors > kMaxDetectors) out.problems.push_back("too many detectors");
@@ -162,12 +156,6 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
         break;
       }
   return out;
-}
-
-bool SavePreview(const StationFiles& files, const std::string& path, std::string& error) {
-  platform::Screen screen;
-  DrawAreaMapPreview(screen, files.strips, files.coast, files.detector_points, kRegion, 14);
-  return platform::SaveFramePng(screen.state(), path, &error);
 }
 
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error) {

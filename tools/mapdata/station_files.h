@@ -38,18 +38,11 @@ struct StationFiles {
   size_t detectors_without_position = 0;
   size_t labels = 0;
   std::vector<std::string> problems;  // checks of the result that failed
-  // What the files hold, for a picture of the region.
-  std::vector<platform::Image> strips;
-  std::vector<Polyline> coast;
-  std::vector<Point> detector_points;
 };
 
 // Makes every file from the shorelines (as GMT writes them) and the
 // written-down routes, then checks what the area map will make of them.
 StationFiles MakeStationFiles(const std::string& shoreline_text);
-
-// A picture of the area map drawn from the files, every detector in yellow.
-bool SavePreview(const StationFiles& files, const std::string& path, std::string& error);
 
 // Writes the files into `folder`; false with a message when one fails.
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error);
