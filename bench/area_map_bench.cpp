@@ -1,0 +1,91 @@
+// The whole area map from the installed region: strips, date line, coast,
+// ocean, legend and time line, then a full table of 2,000 detectors; beside
+// it the cost of clearing the frame, the yardstick it is measured against.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fwymap/freeway/freeway.h"
+#include "platform/clock.h"
+#include "platform/memory_backend.h"
+#include "platform/pc.h"
+
+namespace {
+
+struct Station {
+  Station() : backend(clock), pc(clock, backend) {}
+  platform::FakeClock clock{{2026, 12, 17, 5, 10, 20, 0, 0}};
+  platform::MemoryBackend backend;
+  platform::Pc pc;
+  std::unique_ptr<freeway::MapState> map = std::make_unique<freeway::MapState>();
+  std::string date_line;
+};
+
+// Reads the region from data/ and fills the detector table to its capacity,
+// every detector with a state, so that every one of them is drawn.
+std::string Load(Station& station) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
+  freeway::MapState& map = *station.map;
+  freeway::ChooseGraphicsMode(station.pc, map);
+  std::string problems = freeway::ReadCoastTable(map) + freeway::ReadAreaExtent(map) +
+                         freeway::ReadDetectorTable(map);
+  std::filesystem::current_path(old);
+  const int read = static_cast<int>(map.DetectorCount);
+  if (read < 1) return problems + " no detectors";
+  for (int j = read + 1; j <= freeway::kDetectorCapacity; ++j) {
+    map.DetectorX[j] = map.DetectorX[j - read];
+    map.DetectorY[j] = map.DetectorY[j - read];
+  }
+  map.DetectorCount = freeway::kDetectorCapacity;
+  map.StatusText.clear();
+  for (int j = 0; j < freeway::kDetectorCapacity; ++j) map.StatusText += static_cast<char>('0' + j % 4);
+  station.date_line = freeway::MakeDateLine(station.clock.Now());
+  return problems;
+}
+
+void ReportMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_kB"] = static_cast<double>(usage.ru_maxrss);
+}
+
+void BM_ClearFrame(benchmark::State& state) {
+  Station station;
+  station.pc.screen().SetMode(platform::VideoMode::kVga640x480);
+  for (auto _ : state) {
+    station.pc.screen().Clear();
+    benchmark::DoNotOptimize(station.pc.screen().state().pixels[1000]);
+  }
+}
+BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond);
+
+// Arg 1 draws the map, arg 2 plots the detectors, arg 3 both.
+void BM_AreaMap(benchmark::State& state) {
+  Station station;
+  if (std::string problems = Load(station); !problems.empty()) {
+    state.SkipWithError(problems.c_str());
+    return;
+  }
+  const bool draw = state.range(0) & 1, plot = state.range(0) & 2;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
+  freeway::MapState& map = *station.map;
+  if (!draw) freeway::DrawAreaMap(station.pc, map, station.date_line);
+  for (auto _ : state) {
+    if (draw) {
+      std::string problem = freeway::DrawAreaMap(station.pc, map, station.date_line);
+      if (!problem.empty()) state.SkipWithError(problem.c_str());
+    }
+    if (plot) freeway::PlotDetectors(station.pc, map);
+    benchmark::DoNotOptimize(station.pc.screen().state().pixels[1000]);
+  }
+  std::filesystem::current_path(old);
+  ReportMemory(state);
+}
+BENCHMARK(BM_AreaMap)->ArgName("what")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
