@@ -112,9 +112,16 @@ std::optional<std::string> OpenPtyLink(PtyLink& link, const std::string& dir, co
 }
 
 std::optional<std::string> RenewPty(PtyLink& link, int line_bps) {
-  CloseDevice(link);
-  if (auto error = MakeDevice(link, line_bps)) return error;
-  return PlaceLink(link);
+  // The link never dangles: a program that opens the port at once finds the
+  // new device.
+  PtyLink old = link;
+  if (auto error = MakeDevice(link, line_bps)) {
+    CloseDevice(old);
+    return error;
+  }
+  auto error = PlaceLink(link);
+  CloseDevice(old);
+  return error;
 }
 
 void ClosePtyLink(PtyLink& link) {
@@ -126,20 +133,20 @@ void ClosePtyLink(PtyLink& link) {
   CloseDevice(link);
 }
 
-PortUse ReadPortUse(PtyLink& link) {
-  PortUse use;
+std::vector<PortChange> ReadPortChanges(PtyLink& link) {
+  std::vector<PortChange> changes;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t length = read(link.watch_fd, buffer, sizeof buffer);
     if (length <= 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_OPEN) ++use.opened;
-      if (event->mask & IN_CLOSE) ++use.closed;
+      if (event->mask & IN_OPEN) changes.push_back(PortChange::Opened);
+      if (event->mask & IN_CLOSE) changes.push_back(PortChange::Closed);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  return use;
+  return changes;
 }
 
 void ForgetLastUser(PtyLink& link) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace modemsim {
 
@@ -19,23 +20,21 @@ struct PtyLink {
   std::string link_path;
 };
 
-struct PortUse {
-  int opened = 0;
-  int closed = 0;
-};
+enum class PortChange { Opened, Closed };
 
 // Makes the pseudo-terminal raw and links it as dir/name. A link already
 // there is replaced; any other kind of file is not. `note` tells of a replaced
 // link. Returns an error message.
 std::optional<std::string> OpenPtyLink(PtyLink& link, const std::string& dir, const std::string& name,
                                        int line_bps, std::string& note);
-// Closes the device under the program that has it open and makes a new one
-// under the same link.
+// Makes a new device, points the link at it, then closes the old one under
+// the program that has it open.
 std::optional<std::string> RenewPty(PtyLink& link, int line_bps);
 // Removes the link, if it still leads to this simulator's device.
 void ClosePtyLink(PtyLink& link);
-// Opens and closes of the device by other programs since the last call.
-PortUse ReadPortUse(PtyLink& link);
+// Opens and closes of the device by other programs since the last call,
+// in the order they happened.
+std::vector<PortChange> ReadPortChanges(PtyLink& link);
 // Drops what was written for a program that has gone, and the exclusive-use
 // flag it may have left on the device.
 void ForgetLastUser(PtyLink& link);

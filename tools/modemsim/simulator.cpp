@@ -318,10 +318,8 @@ void PumpOutput(Simulator& sim, Nanos now_ns) {
   }
 }
 
-void PortUsed(Simulator& sim, const PortUse& use) {
-  const int before = sim.outside_opens;
-  sim.outside_opens = std::max(0, sim.outside_opens + use.opened - use.closed);
-  if (before == 0 && use.opened > 0) {
+void PortChanged(Simulator& sim, PortChange change) {
+  if (change == PortChange::Opened && sim.outside_opens++ == 0) {
     Note(sim, "the port is opened");
     // A new user of the port: what was left for the last one is stale.
     if (sim.call.far == FarEnd::None) {
@@ -330,7 +328,7 @@ void PortUsed(Simulator& sim, const PortUse& use) {
       UpdateMute(sim);
     }
   }
-  if (sim.outside_opens == 0 && use.closed > 0) {
+  if (change == PortChange::Closed && sim.outside_opens > 0 && --sim.outside_opens == 0) {
     Note(sim, "the port is closed");
     ModemTerminalGone(sim.modem);
     HandleModemEvents(sim, MonotonicNow());
@@ -612,7 +610,9 @@ void RunSimulator(Simulator& sim) {
           if (revents & POLLOUT) sim.output_blocked = false;
           if (revents & POLLIN) ReadTerminal(sim);
           break;
-        case Slot::Watch: PortUsed(sim, ReadPortUse(sim.link)); break;
+        case Slot::Watch:
+          for (const PortChange change : ReadPortChanges(sim.link)) PortChanged(sim, change);
+          break;
         case Slot::CallSocket:
           if (sim.call.tcp_fd == fds[i].fd) ServiceCallSocket(sim, revents);
           break;
