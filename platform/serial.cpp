@@ -119,7 +119,9 @@ SerialError TermiosPort::Open(std::string_view name, std::string_view baud_text)
   settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   settings.c_cflag |= CS8 | CLOCAL | CREAD;
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-  settings.c_cc[VMIN] = 0;
+  // Reads never block (O_NONBLOCK); with VMIN 0 an empty read would look
+  // like the end of input, so keep cfmakeraw's VMIN 1.
+  settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   speed_t code = SpeedCode(speed);
   if (cfsetispeed(&settings, code) != 0 || cfsetospeed(&settings, code) != 0)
