@@ -1,7 +1,14 @@
-// halvidor: fetches the detector states from the data centre.
+// halvidor: fetches the detector states from the data centre. Every outcome
+// is the one line of BREVANOR.MSG; the exit code is always 0.
+#include "halvidor/fetch.h"
 #include "platform/pc.h"
+#include "platform/serial.h"
 
 int main() {
   auto host = platform::StartPc(platform::PcRole::kConsole);
+  if (host == nullptr) return 0;
+  platform::TermiosPort port;
+  halvidor::FetchState fetch(host->pc(), port);
+  halvidor::RunFetch(fetch);
   return 0;
 }

@@ -1,0 +1,792 @@
+// The fetch program against a scripted modem and a clock of its own: every
+// outcome, checked byte for byte in BREVANOR.MSG, HALVIDOR.LOG, SENSOR.STA
+// and the bytes written to the port. Then the port on a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "halvidor/fetch.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/memory_backend.h"
+#include "platform/pc.h"
+#include "platform/serial.h"
+#include "shared/sensor_status.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::SerialError;
+
+// A modem whose answers come at set times after the port was opened. Waiting
+// on it moves the fake clock on to the next thing that happens.
+class ScriptedPort final : public platform::SerialPort {
+ public:
+  struct Arrival {
+    double at_s = 0;
+    std::string bytes;
+  };
+  struct Key {
+    double at_s = 0;
+    std::string key;
+  };
+  struct Written {
+    double at_s = 0;
+    std::string bytes;
+  };
+
+  ScriptedPort(platform::FakeClock& clock, platform::Keyboard& keyboard)
+      : clock_(clock), keyboard_(keyboard) {}
+
+  std::vector<Arrival> arrivals;  // in time order
+  std::vector<Key> keys;          // typed while the port is open
+  double vanish_at_s = -1;        // from then on the device is gone
+  std::vector<Written> writes;
+  double closed_at_s = -1;
+  int opens = 0;
+
+  SerialError Open(std::string_view name, std::string_view baud_text) override {
+    ++opens;
+    std::string wanted(name);
+    if (strcasecmp(wanted.c_str(), "COM1") != 0 && strcasecmp(wanted.c_str(), "COM2") != 0)
+      return SerialError::kBadName;
+    if (platform::SerialSpeed(baud_text) == 0) return SerialError::kBadArgument;
+    opened_at_ = clock_.SteadySeconds();
+    open_ = true;
+    return SerialError::kNone;
+  }
+  SerialError Waiting(size_t& count) override {
+    SerialError error = Deliver();
+    count = buffer_.size();
+    return error;
+  }
+  uint8_t TakeByte() override {
+    uint8_t byte = static_cast<uint8_t>(buffer_.front());
+    buffer_.pop_front();
+    return byte;
+  }
+  SerialError Write(std::string_view bytes) override {
+    if (Gone()) return SerialError::kIo;
+    writes.push_back({Now(), std::string(bytes)});
+    return SerialError::kNone;
+  }
+  SerialError WaitForInput(int duration_ms) override {
+    if (SerialError error = Deliver(); error != SerialError::kNone) return error;
+    double until = Now() + duration_ms / 1000.0;
+    double next = NextEvent();
+    if (next > Now() && next < until) until = next;
+    clock_.Advance(until - Now());
+    return Deliver();
+  }
+  void Close() override {
+    if (open_) closed_at_s = Now();
+    open_ = false;
+  }
+  bool IsOpen() const override { return open_; }
+
+ private:
+  static constexpr double kSlack = 1e-9;
+  double Now() { return clock_.SteadySeconds() - opened_at_; }
+  bool Gone() { return vanish_at_s >= 0 && Now() + kSlack >= vanish_at_s; }
+  double NextEvent() {
+    double next = 1e12;
+    if (next_arrival_ < arrivals.size()) next = std::min(next, arrivals[next_arrival_].at_s);
+    if (next_key_ < keys.size()) next = std::min(next, keys[next_key_].at_s);
+    if (vanish_at_s >= 0) next = std::min(next, vanish_at_s);
+    return next;
+  }
+  SerialError Deliver() {
+    while (next_key_ < keys.size() && keys[next_key_].at_s <= Now() + kSlack)
+      keyboard_.Push(keys[next_key_++].key);
+    if (Gone()) return SerialError::kIo;
+    while (next_arrival_ < arrivals.size() && arrivals[next_arrival_].at_s <= Now() + kSlack) {
+      const std::string& bytes = arrivals[next_arrival_++].bytes;
+      buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+    if (buffer_.size() > kReceiveCapacity) {
+      buffer_.clear();
+      return SerialError::kOverflow;
+    }
+    return SerialError::kNone;
+  }
+
+  platform::FakeClock& clock_;
+  platform::Keyboard& keyboard_;
+  std::deque<char> buffer_;
+  size_t next_arrival_ = 0;
+  size_t next_key_ = 0;
+  double opened_at_ = 0;
+  bool open_ = false;
+};
+
+platform::LocalTime Tuesday(int hour, int minute, int second, int hundredths = 0) {
+  platform::LocalTime t;
+  t.year = 2024;
+  t.month = 3;
+  t.day = 5;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  t.hundredths = hundredths;
+  return t;
+}
+
+const std::string kIni = "COM12400    555 0147         FWY001Y";
+const std::string kEcho = "ATDT555 0147     \r";
+const std::string kDial = "ATDT555 0147     \r";
+const std::string kRequest = "FFWY001\r";
+const std::string kOldStatus = "0000-old-states\r\n";
+
+// A station directory of its own, a PC whose clock starts at 14:00:00 on
+// Tuesday 03-05-2024, and the scripted modem on its port.
+class Station : public ::testing::Test {
+ protected:
+  Station() : clock_(Tuesday(14, 0, 0)), backend_(clock_), pc_(clock_, backend_), port_(clock_, pc_.keyboard()) {}
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "halvidor-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    return platform::ReadWholeFile(name).value_or("<missing>");
+  }
+  void Run() {
+    halvidor::FetchState fetch(pc_, port_);
+    halvidor::RunFetch(fetch);
+  }
+
+  platform::FakeClock clock_;
+  platform::MemoryBackend backend_;
+  platform::Pc pc_;
+  ScriptedPort port_;
+  fs::path dir_;
+  fs::path previous_;
+};
+
+// "03-05-2024 14:mm:ss", `s` seconds after the start of the run.
+std::string PcAt(int s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "03-05-2024 14:%02d:%02d", s / 60, s % 60);
+  return text;
+}
+std::string Logged(int s, const std::string& text) { return PcAt(s) + " " + text + "\r\n"; }
+std::string WaitLines(int s, int seconds) {
+  return PcAt(s) + " Start delay:  " + std::to_string(seconds) + " \r\n" + PcAt(s + seconds) +
+         " End   delay. \r\n";
+}
+std::string HangUpLines(int s) {
+  return Logged(s, "Command mode: +++") + WaitLines(s, 2) + Logged(s + 2, "Hangup: ATH") + WaitLines(s + 2, 1);
+}
+std::string Padded(const std::string& text) { return text + std::string(54 - text.size(), ' '); }
+
+// Everything up to the request, the same in every run that dials.
+const std::string kHead =
+    "03-05-2024 14:00:00 ** START HALVIDOR ** \r\n"
+    "03-05-2024 14:00:00 Open MODEM port: COM1:2400,n,8,1,rb4096\r\n"
+    "03-05-2024 14:00:00 Start delay:  5 \r\n"
+    "03-05-2024 14:00:05 End   delay. \r\n"
+    "03-05-2024 14:00:05 Command: ATDT555 0147     \r\n"
+    "03-05-2024 14:00:05 Start delay:  30 \r\n"
+    "03-05-2024 14:00:35 End   delay. \r\n"
+    "03-05-2024 14:00:35 Request data: FFWY001\r\n";
+
+// The modem echoes the dial command and connects during the dial wait; the
+// lines are read once the request is out.
+const std::vector<ScriptedPort::Arrival> kConnect = {{5.1, kEcho}, {20, "\r\nCONNECT 2400\r\n"}};
+const std::string kConnectLines = Logged(35, "Line input: ATDT555 0147     ") + Logged(35, "Line input: ") +
+                                  Logged(35, "Line input: \nCONNECT 2400");
+
+std::string States(size_t count) {
+  std::string states;
+  for (size_t i = 0; i < count; ++i) states += "0123-"[i % 5];
+  return states;
+}
+// What the data centre sends: states, a blank, date, time, CR LF. The line
+// read has the LF left over from CONNECT in front: 1978 states make 2000.
+std::string DataMessage(const std::string& states, const std::string& time = "01:59:30PM") {
+  return states + " 03-05-2024" + time + "\r\n";
+}
+
+std::vector<ScriptedPort::Arrival> Then(std::vector<ScriptedPort::Arrival> after) {
+  std::vector<ScriptedPort::Arrival> all = kConnect;
+  all.insert(all.end(), after.begin(), after.end());
+  return all;
+}
+
+std::vector<ScriptedPort::Written> Writes(std::vector<ScriptedPort::Written> after = {}) {
+  std::vector<ScriptedPort::Written> all = {{5, kDial}, {35, kRequest}};
+  all.insert(all.end(), after.begin(), after.end());
+  return all;
+}
+std::vector<ScriptedPort::Written> HangUpWrites(double s) { return {{s, "+++"}, {s + 2, "ATH0\r"}}; }
+
+struct Outcome {
+  std::string name;
+  std::vector<ScriptedPort::Arrival> modem;
+  std::string ini = kIni;
+  std::vector<std::string> typed_before;  // keys waiting when the run starts
+  std::vector<ScriptedPort::Key> typed;   // keys typed during the run
+  double vanish_at_s = -1;
+  bool status_write_fails = false;
+  std::string message;  // BREVANOR.MSG
+  std::string log;      // HALVIDOR.LOG
+  std::string status = kOldStatus;  // SENSOR.STA afterwards
+  std::vector<ScriptedPort::Written> writes;
+};
+
+// The tail of the log of an accepted reply read at 14:00:37, hung up by 14:00:40.
+std::string AcceptedTail(const std::string& time_field, const std::string& data_seconds, const std::string& age,
+                         const std::string& result, int second_character) {
+  return Logged(37, "Message len=  2000") + HangUpLines(37) + "03-05-2024    " + time_field + "    " +
+         time_field.substr(0, 2) + "            " + time_field.substr(3, 2) + "            " +
+         time_field.substr(6, 2) + "\r\n" + data_seconds + std::string(14 - data_seconds.size(), ' ') +
+         std::string(54, ' ') + "\r\n" + age + "\r\n" + data_seconds +
+         std::string(14 - data_seconds.size(), ' ') + Padded(result) + "\r\n" + "First character  10 \r\n" +
+         "Second character  " + std::to_string(second_character) + " \r\n";
+}
+
+std::vector<Outcome> Outcomes() {
+  std::vector<Outcome> all;
+  const std::string states = States(1978);
+  {
+    Outcome o;
+    o.name = "Ok";
+    o.modem = Then({{37, DataMessage(states)}});
+    o.message = "01:59:30 03-05-2024 OK" + std::string(52, ' ') + "\r\n";
+    o.log = kHead + kConnectLines + AcceptedTail("01:59:30PM", " 50370 ", " 70 ", "OK", '0');
+    o.status = states + "\r\n";
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "DataExpired";
+    o.modem = Then({{37, DataMessage("3" + states.substr(1), "01:39:00pm")}});
+    o.message = "01:39:00 03-05-2024 Data Expired" + std::string(42, ' ') + "\r\n";
+    o.log = kHead + kConnectLines + AcceptedTail("01:39:00pm", " 49140 ", " 1300 ", "Data Expired", '3');
+    o.status = "3" + states.substr(1) + "\r\n";  // rewritten although the map will not read it
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "LineOf100DoesNotEndTheLoop";
+    o.modem = Then({{36, std::string(99, '1') + "\r\n"}, {37, DataMessage(states)}});
+    o.message = "01:59:30 03-05-2024 OK" + std::string(52, ' ') + "\r\n";
+    o.log = kHead + kConnectLines + Logged(36, "Line input: \n" + std::string(99, '1')) +
+            AcceptedTail("01:59:30PM", " 50370 ", " 70 ", "OK", '0');
+    o.status = states + "\r\n";
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  for (auto [name, answer] : {std::pair{"Busy", "BUSY"}, std::pair{"LowerCaseBusy", "busy"}}) {
+    Outcome o;
+    o.name = name;
+    o.modem = {{5.1, kEcho}, {12, std::string("\r\n") + answer + "\r\n"}};
+    o.message = PcAt(35) + " " + Padded("BUSY") + "\r\n";
+    o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, "Line input: ") +
+            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("BUSY")) + HangUpLines(35);
+    o.writes = Writes(HangUpWrites(35));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "BusyInsideTheDataLine";
+    o.modem = Then({{37, DataMessage(states.substr(0, 900) + "BUSY" + states.substr(904))}});
+    o.message = PcAt(37) + " " + Padded("BUSY") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(37, Padded("BUSY")) + HangUpLines(37);
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  for (auto [name, answer] : {std::pair{"NoDialtone", "NO DIALTONE"}, std::pair{"NoDialTone", "NO DIAL TONE"}}) {
+    Outcome o;
+    o.name = name;
+    o.modem = {{5.1, kEcho}, {7, std::string("\r\n") + answer + "\r\n"}};
+    o.message = PcAt(35) + " " + Padded("NO DIAL") + "\r\n";
+    o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, "Line input: ") +
+            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("NO DIAL")) + HangUpLines(35);
+    o.writes = Writes(HangUpWrites(35));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "WrongLength101";
+    o.modem = Then({{37, std::string(100, '0') + "\r\n"}});
+    o.message = PcAt(37) + " " + Padded("WRONG LEN INPUT: 101") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(37, "Line input: \n" + std::string(100, '0')) +
+            Logged(37, "Message len=  101") + Logged(37, Padded("WRONG LEN INPUT: 101")) + HangUpLines(37);
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "WrongLength1999";
+    std::string short_message = DataMessage(States(1977));
+    o.modem = Then({{37, short_message}});
+    o.message = PcAt(37) + " " + Padded("WRONG LEN INPUT: 1999") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(37, "Line input: \n" + short_message.substr(0, 1998)) +
+            Logged(37, "Message len=  1999") + Logged(37, Padded("WRONG LEN INPUT: 1999")) + HangUpLines(37);
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "TimeOutByTheEighthLine";
+    o.modem = Then({{36, "NO CARRIER\r\nRING\r\nRING\r\nRING\r\nRING\r\nRING\r\n"}});
+    o.message = PcAt(36) + " " + Padded("Time Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(36, "Line input: \nNO CARRIER") + Logged(36, "Line input: \nRING") +
+            Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") +
+            Logged(36, Padded("Time Out")) + HangUpLines(36);
+    o.writes = Writes(HangUpWrites(36));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "TheEighthLineIsTheDataLine";
+    o.modem = Then({{36, "RING\r\nRING\r\nRING\r\nRING\r\n"}, {37, DataMessage(states)}});
+    o.message = PcAt(37) + " " + Padded("Time Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") +
+            Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") + Logged(37, Padded("Time Out")) +
+            HangUpLines(37);
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "TimeOutBy60SecondsOfSilence";
+    o.modem = Then({{40, "NO CARRIER\r\n"}});
+    o.message = PcAt(95) + " " + Padded("Time Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(40, "Line input: \nNO CARRIER") + Logged(95, Padded("Time Out")) +
+            HangUpLines(95);
+    o.writes = Writes(HangUpWrites(95));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "TimeOutOnALineCutOff";
+    o.modem = Then({{37, states + " 03-05-20"}});
+    o.message = PcAt(95) + " " + Padded("Time Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(95, Padded("Time Out")) + HangUpLines(95);
+    o.writes = Writes(HangUpWrites(95));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "BailOutByAKeyTypedBeforeTheStart";
+    o.modem = Then({{37, DataMessage(states)}});
+    o.typed_before = {"\x1b"};
+    o.message = PcAt(35) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, Padded("Bail Out")) + HangUpLines(35);
+    o.writes = Writes(HangUpWrites(35));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "KeysAheadOfEscDelayIt";
+    o.modem = Then({{37, DataMessage(states)}});
+    o.typed_before = {"a", platform::ExtendedKey(platform::kScanUp), "\x1b"};
+    o.message = PcAt(35) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(35, Padded("Bail Out")) + HangUpLines(35);
+    o.writes = Writes(HangUpWrites(35));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "EscWithTheDataLineIsBailOut";
+    o.modem = Then({{37, DataMessage(states)}});
+    o.typed = {{36, "\x1b"}};
+    o.message = PcAt(37) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(37, Padded("Bail Out")) + HangUpLines(37);
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  // The error path with the port not open: no hang-up, nothing written to it.
+  for (auto [name, ini, spec, code] :
+       {std::tuple{"NoSuchPortName", std::string("COM32400    555 0147         FWY001Y"), "COM3:2400", 64},
+        std::tuple{"SpeedTheWrongWay", std::string("COM1\r\n2400\r\n555 0147     \r\n    \r\nFWY001\r\nY\r\n"),
+                   "COM1:\r\n24", 5},
+        std::tuple{"SpeedNotAPortSpeed", std::string("COM12401    555 0147         FWY001Y"), "COM1:2401", 5}}) {
+    Outcome o;
+    o.name = name;
+    o.ini = ini;
+    o.message = PcAt(0) + " ERR =  " + std::to_string(code) + "\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, std::string("Open MODEM port: ") + spec + ",n,8,1,rb4096") +
+            Logged(0, "HALVIDOR ERROR CODE =  " + std::to_string(code));
+    all.push_back(o);
+  }
+  for (auto [name, ini, code] : {std::tuple{"SettingsMissing", std::string("<none>"), 53},
+                                 std::tuple{"SettingsShort", kIni.substr(0, 35), 62}}) {
+    Outcome o;
+    o.name = name;
+    o.ini = ini;
+    o.message = PcAt(0) + " ERR =  " + std::to_string(code) + "\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, "HALVIDOR ERROR CODE =  " + std::to_string(code));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "DeviceGoneWhileReading";
+    o.modem = kConnect;
+    o.vanish_at_s = 36;
+    o.message = PcAt(36) + " ERR =  57\r\n";
+    // The hang-up cannot write "+++" either; it stops there, reporting nothing more.
+    o.log = kHead + kConnectLines + Logged(36, "HALVIDOR ERROR CODE =  57");
+    o.writes = Writes();
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "ReceiveBufferOverflow";
+    o.modem = {{5.1, kEcho}, {10, std::string(4097, 'x')}};
+    o.message = PcAt(10) + " ERR =  69\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, "Open MODEM port: COM1:2400,n,8,1,rb4096") +
+            WaitLines(0, 5) + Logged(5, "Command: ATDT555 0147     ") + PcAt(5) + " Start delay:  30 \r\n" +
+            Logged(10, "HALVIDOR ERROR CODE =  69") + HangUpLines(10);
+    o.writes = {{5, kDial}, {10, "+++"}, {12, "ATH0\r"}};
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "LineLongerThanATextHolds";
+    std::vector<ScriptedPort::Arrival> endless;
+    for (int s = 36; s <= 44; ++s) endless.push_back({double(s), std::string(4000, '0')});
+    o.modem = Then(endless);
+    o.message = PcAt(44) + " ERR =  14\r\n";
+    o.log = kHead + kConnectLines + Logged(44, "HALVIDOR ERROR CODE =  14") + HangUpLines(44);
+    o.writes = Writes(HangUpWrites(44));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "StatusFileCannotBeWritten";
+    o.modem = Then({{37, DataMessage(states)}});
+    o.status_write_fails = true;
+    o.message = PcAt(40) + " ERR =  61\r\n";
+    o.log = kHead + kConnectLines + AcceptedTail("01:59:30PM", " 50370 ", " 70 ", "OK", '0') +
+            Logged(40, "HALVIDOR ERROR CODE =  61");
+    o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  return all;
+}
+
+class FetchOutcome : public Station, public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(FetchOutcome, FilesAndPortBytes) {
+  const Outcome& o = GetParam();
+  if (o.ini != "<none>") Put("BREVANOR.INI", o.ini);
+  Put("SENSOR.STA", kOldStatus);
+  // Files of the last run, in the map's letter case, are replaced.
+  Put("Brevanor.msg", "12:00:00 03-04-2024 OK\r\n");
+  Put("Halvidor.log", "old log\r\n");
+  if (o.status_write_fails) fs::create_symlink("/dev/full", shared::kSensorStatusTempName);
+  port_.arrivals = o.modem;
+  port_.keys = o.typed;
+  port_.vanish_at_s = o.vanish_at_s;
+  for (const std::string& key : o.typed_before) pc_.keyboard().Push(key);
+
+  Run();
+
+  EXPECT_EQ(Get("BREVANOR.MSG"), o.message);
+  EXPECT_EQ(Get("HALVIDOR.LOG"), o.log);
+  EXPECT_EQ(Get("SENSOR.STA"), o.status);
+  EXPECT_FALSE(fs::exists("Brevanor.msg"));
+  EXPECT_FALSE(fs::exists("Halvidor.log"));
+  EXPECT_FALSE(fs::exists("BREVANOR.INI") && o.ini == "<none>") << "a missing settings file was created";
+  ASSERT_EQ(port_.writes.size(), o.writes.size());
+  for (size_t i = 0; i < o.writes.size(); ++i) {
+    EXPECT_EQ(port_.writes[i].bytes, o.writes[i].bytes) << "write " << i;
+    EXPECT_NEAR(port_.writes[i].at_s, o.writes[i].at_s, 0.01) << "write " << i;
+  }
+  EXPECT_FALSE(port_.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, FetchOutcome, ::testing::ValuesIn(Outcomes()),
+                         [](const ::testing::TestParamInfo<Outcome>& info) { return info.param.name; });
+
+TEST_F(Station, AcceptedRunClosesThePortAfterTheHangUpWait) {
+  Put("BREVANOR.INI", kIni);
+  port_.arrivals = Then({{37, DataMessage(States(2100 - 22))}});
+  Run();
+  EXPECT_NEAR(port_.closed_at_s, 40, 0.01);
+  // A longer message is accepted whole: L - 22 status characters.
+  EXPECT_EQ(Get("SENSOR.STA"), States(2078) + "\r\n");
+  EXPECT_EQ(Get("BREVANOR.MSG").substr(20, 2), "OK");
+}
+
+TEST_F(Station, LineRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // then nothing more before the time-out
+  };
+  const Case cases[] = {
+      {"echo, CR LF framing", std::string("ATDT555\r\r\nCONNECT 2400\r\n"), {"ATDT555", "", "\nCONNECT 2400"}},
+      {"NUL dropped", std::string("a\0b\r", 4), {"ab"}},
+      {"CR after LF belongs to the line", "\n\rX\r", {"\n\rX"}},
+      {"LFs then CR", "\n\n\n\rY\r", {"\n\n\n\rY"}},
+      {"CR after the LF's CR ends it", "\n\r\rZ\r", {"\n\r", "Z"}},
+      {"NUL between LF and CR", std::string("\n\0\rW\r", 5), {"\n", "W"}},
+      {"empty lines", "\r\r", {"", ""}},
+      {"any other byte kept", "\x80\xff\t\x1b\r", {"\x80\xff\t\x1b"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedPort port(clock_, pc_.keyboard());
+    port.arrivals = {{0, c.bytes}};
+    halvidor::FetchState fetch(pc_, port);
+    ASSERT_EQ(port.Open("COM1", "2400"), SerialError::kNone);
+    fetch.PortOpen = true;
+    halvidor::ArmReplyTimeout(fetch);
+    for (const std::string& expected : c.lines) EXPECT_EQ(halvidor::ReadPortLine(fetch), expected) << c.what;
+    EXPECT_FALSE(halvidor::ReadPortLine(fetch).has_value()) << c.what;
+  }
+}
+
+TEST_F(Station, CheckDataAge) {
+  struct Case {
+    std::string time_field;
+    platform::LocalTime pc_time;
+    int32_t data_seconds;
+    int32_t data_age;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"10:15:30PM", Tuesday(22, 15, 30), 80130, 0, "OK"},
+      {"10:15:30pm", Tuesday(22, 15, 30), 80130, 0, "OK"},
+      {"10:15:30AM", Tuesday(10, 35, 30), 36930, 1200, "OK"},
+      {"10:15:30AM", Tuesday(10, 35, 31), 36930, 1201, "Data Expired"},
+      {"10:15:30  ", Tuesday(10, 15, 31), 36930, 1, "OK"},
+      // Hundredths count, rounded halves to even.
+      {"01:59:30PM", Tuesday(14, 19, 30, 50), 50370, 1200, "OK"},
+      {"01:59:30PM", Tuesday(14, 19, 31, 50), 50370, 1202, "Data Expired"},
+      // 12 o'clock comes before 1 on both halves of the day.
+      {"12:15:00PM", Tuesday(12, 20, 0), 44100, 300, "OK"},
+      {"12:15:00PM", Tuesday(12, 40, 0), 44100, 1500, "Data Expired"},
+      {"12:15:00AM", Tuesday(0, 20, 0), 900, 300, "OK"},
+      {"12:15:00AM", Tuesday(0, 40, 0), 900, 1500, "Data Expired"},
+      {"12:15:00am", Tuesday(12, 20, 0), 900, 43500, "Data Expired"},
+      // A stamp of the evening before, read after midnight.
+      {"11:00:00PM", Tuesday(0, 30, 0), 82800, 5400, "Data Expired"},
+      {"11:55:00PM", Tuesday(0, 10, 0), 86100, 900, "OK"},
+      // A stamp a little ahead of the PC clock.
+      {"02:00:10PM", Tuesday(14, 0, 5), 50410, -5, "OK"},
+      // Fields read as decimal numbers: blanks skipped, no digits give 0.
+      {" 2: 5: 9PM", Tuesday(14, 5, 9), 50709, 0, "OK"},
+      {"xx:yy:zzPM", Tuesday(12, 0, 0), 43200, 0, "OK"},
+  };
+  for (const Case& c : cases) {
+    clock_.Set(c.pc_time);
+    halvidor::FetchState fetch(pc_, port_);
+    fetch.ReplyLine = "\n" + States(1978) + " 03-05-2024" + c.time_field;
+    halvidor::CheckDataAge(fetch);
+    EXPECT_EQ(fetch.DataDate, "03-05-2024") << c.time_field;
+    EXPECT_EQ(fetch.DataTime, c.time_field);
+    EXPECT_EQ(fetch.DataSeconds, c.data_seconds) << c.time_field;
+    EXPECT_EQ(fetch.DataAge, c.data_age) << c.time_field << " at " << platform::TimeText(c.pc_time);
+    EXPECT_EQ(fetch.ResultText, Padded(c.result)) << c.time_field << " at " << platform::TimeText(c.pc_time);
+  }
+}
+
+TEST_F(Station, WaitSecondsAcrossMidnight) {
+  struct Case {
+    platform::LocalTime start;
+    float seconds;
+    const char* log;
+    double waited_s;
+  };
+  const Case cases[] = {
+      {Tuesday(23, 59, 58), 5,
+       "03-05-2024 23:59:58 Start delay:  5 \r\n03-06-2024 00:00:03 End   delay. \r\n", 5},
+      // The target is rounded to a whole second, halves to even.
+      {Tuesday(14, 0, 0, 50), 2, "03-05-2024 14:00:01 Start delay:  2 \r\n03-05-2024 14:00:02 End   delay. \r\n",
+       1.5},
+      {Tuesday(14, 0, 2, 50), 1, "03-05-2024 14:00:03 Start delay:  1 \r\n03-05-2024 14:00:04 End   delay. \r\n",
+       1.5},
+  };
+  for (const Case& c : cases) {
+    clock_.Set(c.start);
+    fs::remove("HALVIDOR.LOG");
+    halvidor::FetchState fetch(pc_, port_);
+    fetch.LogFile = platform::CreateForWriting("HALVIDOR.LOG");
+    double before = clock_.SteadySeconds();
+    halvidor::WaitSeconds(fetch, c.seconds);
+    halvidor::FinishFetch(fetch);
+    EXPECT_EQ(Get("HALVIDOR.LOG"), c.log);
+    EXPECT_NEAR(clock_.SteadySeconds() - before, c.waited_s, 0.002) << c.log;
+  }
+}
+
+// The port on a pseudo-terminal linked as COM1 in the station directory.
+class PtyPort : public Station {
+ protected:
+  void SetUp() override {
+    Station::SetUp();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    termios raw{};
+    tcgetattr(master_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master_, TCSANOW, &raw);
+    fs::create_symlink(ptsname(master_), "COM1");
+  }
+  void TearDown() override {
+    tty_.Close();
+    if (master_ >= 0) close(master_);
+    Station::TearDown();
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  std::string Receive() {
+    std::string bytes;
+    char buffer[256];
+    pollfd ready{master_, POLLIN, 0};
+    while (poll(&ready, 1, 200) > 0) {
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      bytes.append(buffer, size_t(got));
+    }
+    return bytes;
+  }
+  // Waits (a little) until the count reaches `wanted`; the last count.
+  size_t WaitForCount(size_t wanted, SerialError* error = nullptr) {
+    size_t count = 0;
+    for (int i = 0; i < 40; ++i) {
+      SerialError e = tty_.WaitForInput(50);
+      if (e == SerialError::kNone) e = tty_.Waiting(count);
+      if (error) *error = e;
+      if (e != SerialError::kNone || count >= wanted) break;
+    }
+    return count;
+  }
+  std::string TakeAll() {
+    std::string bytes;
+    size_t count = 0;
+    tty_.Waiting(count);
+    while (count-- > 0) bytes += char(tty_.TakeByte());
+    return bytes;
+  }
+
+  int master_ = -1;
+  platform::TermiosPort tty_;
+};
+
+TEST_F(PtyPort, RawEightBitsAtTheGivenSpeed) {
+  ASSERT_EQ(tty_.Open("COM1", "2400"), SerialError::kNone);
+  termios settings{};
+  ASSERT_EQ(tcgetattr(master_, &settings), 0);
+  EXPECT_EQ(cfgetospeed(&settings), speed_t(B2400));
+  EXPECT_EQ(settings.c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+  EXPECT_NE(settings.c_cflag & CREAD, 0u);
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+
+  // Every byte goes through as it is, both ways; a CR gets no LF.
+  ASSERT_EQ(tty_.Write("ATDT555 0147     \r+++"), SerialError::kNone);
+  EXPECT_EQ(Receive(), "ATDT555 0147     \r+++");
+  Send(std::string("\r\nOK\r\n\0\x1a\xff", 9));
+  EXPECT_EQ(WaitForCount(9), 9u);
+  EXPECT_EQ(TakeAll(), std::string("\r\nOK\r\n\0\x1a\xff", 9));
+}
+
+TEST_F(PtyPort, InputQueuedBeforeTheOpenIsDiscarded) {
+  // Written while nobody had the device open, as the simulator may.
+  Send("stale bytes of an earlier call");
+  usleep(20000);
+  ASSERT_EQ(tty_.Open("com1", " 300"), SerialError::kNone);  // any letter case; blanks in the speed
+  size_t count = 99;
+  EXPECT_EQ(tty_.Waiting(count), SerialError::kNone);
+  EXPECT_EQ(count, 0u);
+  Send("OK");
+  EXPECT_EQ(WaitForCount(2), 2u);
+  EXPECT_EQ(TakeAll(), "OK");
+}
+
+TEST_F(PtyPort, MoreThan4096WaitingIsAnOverflow) {
+  ASSERT_EQ(tty_.Open("COM1", "9600"), SerialError::kNone);
+  Send(std::string(4096, 'a'));
+  SerialError error = SerialError::kNone;
+  EXPECT_EQ(WaitForCount(4096, &error), 4096u);
+  EXPECT_EQ(error, SerialError::kNone);
+  Send("b");
+  WaitForCount(4097, &error);
+  EXPECT_EQ(error, SerialError::kOverflow);
+  // What was received is lost; the port goes on.
+  size_t count = 99;
+  EXPECT_EQ(tty_.Waiting(count), SerialError::kNone);
+  EXPECT_EQ(count, 0u);
+  Send("OK");
+  EXPECT_EQ(WaitForCount(2), 2u);
+}
+
+TEST_F(PtyPort, OtherEndClosedIsAnIoErrorNotAHang) {
+  ASSERT_EQ(tty_.Open("COM1", "2400"), SerialError::kNone);
+  Send("CONNECT");
+  EXPECT_EQ(WaitForCount(7), 7u);
+  close(master_);
+  master_ = -1;
+  SerialError error = SerialError::kNone;
+  WaitForCount(1000, &error);
+  EXPECT_EQ(error, SerialError::kIo);
+  EXPECT_EQ(tty_.Write("+++"), SerialError::kIo);
+}
+
+TEST_F(PtyPort, NamesAndSpeeds) {
+  struct Case {
+    const char* name;
+    std::string baud;
+    SerialError error;
+  };
+  const Case cases[] = {
+      {"COM1", "2400", SerialError::kNone},     {"COM1", "9600", SerialError::kNone},
+      {"COM1", "2 4\t00", SerialError::kNone},   {"COM3", "2400", SerialError::kBadName},
+      {"LPT1", "2400", SerialError::kBadName},  {"", "2400", SerialError::kBadName},
+      {"COM1 ", "2400", SerialError::kBadName}, {"COM1", "\r\n24", SerialError::kBadArgument},
+      {"COM1", "    ", SerialError::kBadArgument}, {"COM1", "2401", SerialError::kBadArgument},
+      {"COM1", "-300", SerialError::kBadArgument},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tty_.Open(c.name, c.baud), c.error) << c.name << " " << c.baud;
+    EXPECT_EQ(tty_.IsOpen(), c.error == SerialError::kNone);
+    tty_.Close();
+  }
+  EXPECT_EQ(platform::SerialSpeed(" 300"), 300);
+  EXPECT_EQ(platform::SerialSpeed("1200"), 1200);
+}
+
+TEST_F(PtyPort, DeviceNotThere) {
+  fs::remove("COM1");
+  fs::create_symlink("/dev/pts/no-such-terminal", "COM1");  // the simulator has gone
+  EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kUnavailable);
+  fs::remove("COM1");
+  Put("com1", "not a device");
+  EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kUnavailable);
+  EXPECT_FALSE(tty_.IsOpen());
+}
+
+}  // namespace
