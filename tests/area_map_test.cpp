@@ -2,6 +2,9 @@
 // lines, coast, ocean, place names and legend.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -368,6 +371,69 @@ TEST(AreaMapDrawing, DateLineUnderTheOceanTimeLineOnTop) {
   // The date line was there before the fill: its cells turn blue around the glyphs.
   EXPECT_EQ(screen.PixelAt(8 * 54, 16 * 2), 1);
   EXPECT_EQ(screen.PixelAt(8 * 54, 16 * 4), 0);  // the time line came after
+}
+
+// The installed region, drawn as the station draws it, checked where the
+// layout fixes the picture, with every detector in its class colour.
+TEST(RealRegion, AreaMapAndEveryDetector) {
+  const std::filesystem::path data = std::filesystem::path(PELORIX_SOURCE_DIR) / "data";
+  if (!std::filesystem::exists(data / "Coast.utm")) GTEST_SKIP() << "no region files in data/";
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(data);
+  MemoryPc m;
+  auto map = std::make_unique<MapState>();
+  freeway::ChooseGraphicsMode(m.pc, *map);
+  EXPECT_EQ(freeway::ReadCoastTable(*map), "");
+  EXPECT_EQ(freeway::ReadAreaExtent(*map), "");
+  EXPECT_EQ(freeway::ReadDetectorTable(*map), "");
+  std::string problem = freeway::DrawAreaMap(m.pc, *map, freeway::MakeDateLine(m.clock.Now()));
+  std::filesystem::current_path(old);
+  ASSERT_EQ(problem, "");
+  const platform::Screen& screen = m.pc.screen();
+
+  for (int column = 0; column < 640; ++column) ASSERT_EQ(screen.PixelAt(column, 0), 0) << column;
+  EXPECT_EQ(screen.PixelAt(1, 478), 1);  // the ocean's corner
+  EXPECT_EQ(map_fixture::TextAt(screen, 3, 55, 19), "Thu  Dec  17,  2026");
+  EXPECT_EQ(map_fixture::TextAt(screen, 5, 55, 19), "Current Time: 09:05");
+  EXPECT_EQ(map_fixture::TextAt(screen, 17, 5, 13), "Pacific Ocean");
+  EXPECT_EQ(map_fixture::TextAt(screen, 28, 40, 10), "Long Beach");
+  EXPECT_EQ(map_fixture::TextAt(screen, 14, 16, 5), "Santa");
+  EXPECT_EQ(map_fixture::TextAt(screen, 22, 5, 14), "   (20-35) MPH");
+  const int legend[] = {2, 14, 4, 13};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.PixelAt(40, 327 + 16 * i), legend[i]) << i;
+
+  // Classes 0 to 3 and no data in turn.
+  const int count = static_cast<int>(map->DetectorCount);
+  ASSERT_GT(count, 1900);
+  for (int j = 0; j < count; ++j) map->StatusText += "0123-"[j % 5];
+  freeway::PlotDetectors(m.pc, *map);
+  platform::Screen& plotted = m.pc.screen();
+  const freeway::WorldWindow& window = map->MapWindow;
+  ASSERT_TRUE(plotted.SetWindow(window.XMin, window.YMin, window.XMax, window.YMax));
+  struct Mark {
+    int column, row, k;
+  };
+  std::vector<Mark> marks;
+  for (int j = 1; j <= count; ++j)
+    if ((j - 1) % 5 < 4 && map->DetectorX[j] != 0)  // those without a position lie off the map
+      marks.push_back({plotted.PixelColumn(map->DetectorX[j]), plotted.PixelRow(map->DetectorY[j]), (j - 1) % 5});
+  int isolated = 0;
+  for (const Mark& mark : marks) {
+    int colour = plotted.PixelAt(mark.column, mark.row);
+    // A mark lies under its own class or a higher one, never under a lower one.
+    bool own_or_higher = false;
+    for (int k = mark.k; k < 4; ++k) own_or_higher |= colour == legend[k];
+    EXPECT_TRUE(own_or_higher) << mark.column << "," << mark.row << " class " << mark.k << " shows " << colour;
+    // Where no other mark reaches its centre pixel, exactly its own colour.
+    bool alone = true;
+    for (const Mark& other : marks)
+      if (&other != &mark && std::abs(other.column - mark.column) <= 2 && std::abs(other.row - mark.row) <= 2)
+        alone = false;
+    if (!alone) continue;
+    ++isolated;
+    EXPECT_EQ(colour, legend[mark.k]) << mark.column << "," << mark.row;
+  }
+  EXPECT_GT(isolated, 100) << "of " << marks.size();
 }
 
 }  // namespace
