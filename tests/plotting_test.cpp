@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
@@ -200,6 +201,11 @@ TEST(SensorStatus, FirstLineOfTheFile) {
     EXPECT_EQ(freeway::ReadSensorStatus(text), c.message) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
   }
+  StationDir dir;
+  std::filesystem::create_directory(dir.path() / "Sensor.sta");  // reads as an error
+  std::string text = "left from before";
+  EXPECT_EQ(freeway::ReadSensorStatus(text).rfind("Sensor.sta cannot be read: ", 0), 0u);
+  EXPECT_EQ(text, "");
 }
 
 TEST(SensorStatus, DetectorWithoutPositionKeepsTheOthersAligned) {

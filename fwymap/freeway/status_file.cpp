@@ -1,20 +1,25 @@
 // The detector states the fetch program left in Sensor.sta.
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/station_file.h"
-#include "shared/lines.h"
+#include "platform/files.h"
+#include "shared/sensor_status.h"
 
 namespace freeway {
 
 std::string ReadSensorStatus(std::string& text) {
   // States that cannot be read are not shown as if they were current.
   text.clear();
-  std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Sensor.sta", message);
-  if (!bytes) return message;
-  text = shared::FirstLine(*bytes);
+  errno = 0;
+  std::optional<std::string> line = shared::ReadSensorStatusLine();
+  if (!line) {
+    int error = errno;
+    return error == ENOENT ? "Sensor.sta is missing"
+                           : "Sensor.sta cannot be read: " + platform::ErrorText(error);
+  }
+  text = std::move(*line);
   if (text.empty()) return "Sensor.sta holds no detector states";
   return "";
 }
