@@ -4,6 +4,14 @@ namespace platform {
 
 void MemoryBackend::Pump(Keyboard&, const ScreenState&) {}
 
+PointerState MemoryBackend::Pointer() {
+  if (!pointer_queue_.empty()) {
+    pointer_ = pointer_queue_.front();
+    pointer_queue_.pop_front();
+  }
+  return pointer_;
+}
+
 void MemoryBackend::Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) {
   ++waits;
   clock_.SleepMs(wait_ms);

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,7 +110,8 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
       ssize_t ignored = write(keys[1], key.data(), key.size());
       (void)ignored;
     }
-    pc.Yield(10);
+    // The child runs in real time whatever clock the PC has: wait on the host.
+    poll(nullptr, 0, 10);
   }
   close(keys[1]);
   std::signal(SIGPIPE, old_pipe);

@@ -1,7 +1,7 @@
 # Debian packages the station needs, installed only when missing.
 # Sourced by ./run-station and ./run-tests.
 
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev proj-bin gmt gmt-gshhg-high"
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full"
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils"
 
 ensure_packages() {

@@ -1,0 +1,361 @@
+// The freeway status screen: the area map, its refresh cycle and its waits.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fwymap/freeway/freeway.h"
+#include "fwymap/mouse.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "shared/lines.h"
+
+namespace freeway {
+
+namespace {
+
+// Result texts for fetches that left no result line of their own; at most
+// 12 characters, as the status area shows them.
+constexpr const char* kNoFetchProgram = "No halvidor";
+constexpr const char* kNoResultLine = "No result";
+constexpr const char* kNoStatusFile = "No states";
+
+constexpr uint8_t kMarkerCharacter = 15;
+constexpr int kMarkerStartRow = 13, kMarkerStartColumn = 40;
+// The marker box and its cell stay on the 640 x 480 screen within these.
+constexpr int kMarkerFirstRow = 2, kMarkerLastRow = 30;
+constexpr int kMarkerFirstColumn = 2, kMarkerLastColumn = 79;
+
+enum class After { kNextPass, kLeave };
+
+// State of one call: what the cycle passes between its steps.
+struct AreaMapCall {
+  AreaMapCall(platform::Pc& p, MapState& m, mouse::MouseState& ms) : pc(p), map(m), mouse(ms) {}
+  platform::Pc& pc;
+  MapState& map;
+  mouse::MouseState& mouse;
+  std::string date_line;
+  bool full_redraw_pending = true;
+  bool plotted_once = false;
+  std::string fetch_result;
+  int16_t marker_row = kMarkerStartRow;
+  int16_t marker_column = kMarkerStartColumn;
+  platform::Image marker_background;
+};
+
+void WriteAt(platform::Pc& pc, int row, int column, const std::string& text) {
+  pc.screen().Locate(row, column);
+  pc.screen().WriteLine(text);
+}
+
+std::string HourMinute(platform::Pc& pc) {
+  return platform::TimeText(pc.clock().Now()).substr(0, 5);
+}
+
+// A key as the program decodes it: its character, or the scan code of an
+// extended key; nothing read leaves the code as it was.
+void DecodeKey(const std::string& key, int16_t& key_code) {
+  if (key.size() == 1) key_code = static_cast<unsigned char>(key[0]);
+  if (key.size() >= 2) key_code = static_cast<unsigned char>(key[1]);
+}
+
+// What the file system says about a file, to tell whether a run rewrote it.
+struct FileMark {
+  bool exists = false;
+  ino_t inode = 0;
+  timespec modified{};
+  off_t size = 0;
+  std::string bytes;
+};
+
+FileMark MarkOf(const std::string& name) {
+  FileMark mark;
+  struct stat info {};
+  std::string path = platform::ResolveName(name);
+  if (stat(path.c_str(), &info) != 0) return mark;
+  mark.exists = true;
+  mark.inode = info.st_ino;
+  mark.modified = info.st_mtim;
+  mark.size = info.st_size;
+  mark.bytes = platform::ReadWholeFile(path).value_or("");
+  return mark;
+}
+
+bool SameFile(const FileMark& a, const FileMark& b) {
+  return a.exists == b.exists && a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.size == b.size && a.bytes == b.bytes;
+}
+
+// A file the map needs could not be used: say so on the text screen and
+// wait for a key; the area map then returns to the menu.
+void ShowFileProblem(platform::Pc& pc, const std::string& problem) {
+  pc.timer().Off();
+  platform::Screen& screen = pc.screen();
+  screen.SetMode(platform::VideoMode::kText80);
+  screen.SetTextColours(15, 0);
+  WriteAt(pc, 10, 5, "The freeway status map cannot be shown:");
+  WriteAt(pc, 12, 5, problem.substr(0, 74));
+  WriteAt(pc, 14, 5, "Press any key to return to the menu");
+  screen.SetTextColours(7, 0);
+  pc.keyboard().Clear();
+  while (pc.Inkey().empty() && !pc.backend().CloseRequested()) {
+  }
+}
+
+// Runs the fetch program and reads characters 21 to 32 of its result line.
+void Fetch(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  WriteAt(pc, 11, 2, std::string(13, ' '));
+  WriteAt(pc, 10, 2, "PLEASE WAIT");
+  WriteAt(pc, 11, 2, "  DIALING");
+  pc.Pump();
+  FileMark before = MarkOf("Brevanor.msg");
+  platform::ShellReport report = platform::RunCommand(pc, "halvidor");
+  CheckEvents(pc);
+  if (report.status == platform::ShellReport::Status::kOutOfMemory ||
+      report.status == platform::ShellReport::Status::kFailed ||
+      report.status == platform::ShellReport::Status::kNotFound) {
+    call.fetch_result = kNoFetchProgram;
+    return;
+  }
+  FileMark after = MarkOf("Brevanor.msg");
+  // A line this run did not write is no result of this fetch.
+  if (!after.exists || after.bytes.empty() || SameFile(before, after)) {
+    call.fetch_result = kNoResultLine;
+    return;
+  }
+  call.fetch_result = std::string(shared::Columns(shared::FirstLine(after.bytes), 21, 32));
+}
+
+void Plot(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  WriteAt(pc, 11, 2, "PLOTTING ");
+  PlotDetectors(pc, call.map);
+  call.plotted_once = true;
+  WriteAt(pc, 10, 2, std::string(14, ' '));
+  WriteAt(pc, 11, 2, std::string(13, ' '));
+  WriteAt(pc, 4, 55, "Last Update: " + call.map.LastUpdateText);
+  WriteAt(pc, 5, 69, HourMinute(pc));
+  pc.timer().Arm(60);
+}
+
+After FailurePrompt(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  WriteAt(pc, 10, 2, std::string(14, ' '));
+  WriteAt(pc, 11, 2, std::string(13, ' '));
+  WriteAt(pc, 11, 2, call.fetch_result);
+  if (call.fetch_result == "Data Expired" && call.plotted_once) {
+    std::string problem = DrawAreaMap(pc, call.map, call.date_line);
+    if (!problem.empty()) {
+      ShowFileProblem(pc, problem);
+      return After::kLeave;
+    }
+    WriteAt(pc, 11, 2, call.fetch_result);
+  }
+  WriteAt(pc, 26, 2, "Press Enter to Refresh");
+  WriteAt(pc, 27, 8, "Esc to Exit");
+  // Only a key pressed after the prompt appeared answers it.
+  pc.Pump();
+  pc.keyboard().Clear();
+  int16_t code = 0;
+  while (code != 13 && code != 27) {
+    CheckEvents(pc);
+    if (pc.backend().CloseRequested()) return After::kLeave;
+    DecodeKey(pc.Inkey(), code);
+  }
+  if (code == 27) return After::kLeave;
+  call.map.FetchBeforeRedraw = kTrue;
+  return After::kNextPass;
+}
+
+void Zoom(AreaMapCall& call) {
+  ShowZoomView(call.pc, call.map, call.mouse);
+  call.full_redraw_pending = true;
+  call.map.MapWindow = call.map.AreaExtent;
+}
+
+After MouseWait(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  mouse::ShowMousePointer(call.mouse);
+  WriteAt(pc, 26, 2, "Press Enter to Refresh");
+  WriteAt(pc, 27, 2, "      Left Mouse to zoom");
+  WriteAt(pc, 28, 2, "      Right Mouse to exit");
+  for (;;) {
+    if (pc.KeyWaiting()) {
+      pc.keyboard().Take();
+      break;
+    }
+    int16_t row = 0, column = 0, left = kFalse, right = kFalse;
+    mouse::QueryMouse(call.mouse, row, column, left, right);
+    if (left != kFalse) {
+      call.map.Zoom.PixelY = row;
+      call.map.Zoom.PixelX = column;
+      Zoom(call);
+      break;
+    }
+    if (right != kFalse || pc.backend().CloseRequested()) return After::kLeave;
+    call.map.FetchBeforeRedraw = kTrue;
+    CheckEvents(pc);
+    pc.Yield();
+  }
+  WriteAt(pc, 11, 2, std::string(13, ' '));
+  return After::kNextPass;
+}
+
+void SaveMarkerBox(AreaMapCall& call) {
+  platform::Screen& screen = call.pc.screen();
+  screen.SetPixelWindow();
+  int r = call.marker_row, c = call.marker_column;
+  call.marker_background = screen.Save(8 * c - 12, 480 - 16 * r, 8 * c + 4, 496 - 16 * r);
+}
+
+void RestoreMarkerBox(AreaMapCall& call) {
+  platform::Screen& screen = call.pc.screen();
+  screen.SetPixelWindow();
+  int r = call.marker_row, c = call.marker_column;
+  screen.PutXor(8 * c - 12, 480 - 16 * r, call.marker_background);
+  screen.PutCell(r, c, ' ', 15, 0);
+  screen.PutXor(8 * c - 12, 480 - 16 * r, call.marker_background);
+}
+
+void WriteMarker(AreaMapCall& call) {
+  call.pc.screen().Locate(call.marker_row, call.marker_column);
+  call.pc.screen().WriteLine(std::string(1, static_cast<char>(kMarkerCharacter)));
+}
+
+After KeyboardWait(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  MapState& map = call.map;
+  WriteAt(pc, 26, 2, "Enter to Refresh, Esc to exit");
+  WriteAt(pc, 27, 2, "Use arrow keys to move to a point");
+  WriteAt(pc, 28, 2, "    and press F10 to zoom");
+  call.marker_row = kMarkerStartRow;
+  call.marker_column = kMarkerStartColumn;
+  SaveMarkerBox(call);
+  WriteMarker(call);
+  After after = After::kNextPass;
+  for (;;) {
+    map.KeyCode = 0;
+    auto wanted = [](int16_t code) {
+      return code == 72 || code == 80 || code == 75 || code == 77 || code == 68 || code == 13 ||
+             code == 27;
+    };
+    while (!wanted(map.KeyCode)) {
+      CheckEvents(pc);
+      if (pc.backend().CloseRequested()) return After::kLeave;
+      DecodeKey(pc.Inkey(), map.KeyCode);
+    }
+    int row = call.marker_row, column = call.marker_column;
+    if (map.KeyCode == 72) --row;
+    if (map.KeyCode == 80) ++row;
+    if (map.KeyCode == 75) --column;
+    if (map.KeyCode == 77) ++column;
+    if (row != call.marker_row || column != call.marker_column) {
+      // Moves that would take the marker box off the screen are ignored.
+      if (row < kMarkerFirstRow || row > kMarkerLastRow || column < kMarkerFirstColumn ||
+          column > kMarkerLastColumn)
+        continue;
+      RestoreMarkerBox(call);
+      call.marker_row = static_cast<int16_t>(row);
+      call.marker_column = static_cast<int16_t>(column);
+      SaveMarkerBox(call);
+      WriteMarker(call);
+      continue;
+    }
+    if (map.KeyCode == 72 || map.KeyCode == 80 || map.KeyCode == 75 || map.KeyCode == 77) continue;
+    if (map.KeyCode == 68) {
+      map.Zoom.PixelX = static_cast<int16_t>(8 * call.marker_column);
+      map.Zoom.PixelY = static_cast<float>(16 * call.marker_row);
+      Zoom(call);
+    } else if (map.KeyCode == 13) {
+      map.FetchBeforeRedraw = kTrue;
+    } else {
+      after = After::kLeave;
+    }
+    break;
+  }
+  if (after == After::kLeave) return after;
+  WriteAt(pc, call.marker_row, call.marker_column, " ");
+  return After::kNextPass;
+}
+
+// One pass of the cycle: redraw, fetch, plot, wait.
+After Pass(AreaMapCall& call) {
+  platform::Pc& pc = call.pc;
+  MapState& map = call.map;
+  if (call.full_redraw_pending) {
+    std::string problem = DrawAreaMap(pc, map, call.date_line);
+    if (!problem.empty()) {
+      ShowFileProblem(pc, problem);
+      return After::kLeave;
+    }
+    call.full_redraw_pending = false;
+    CheckEvents(pc);
+  }
+  if (map.FetchBeforeRedraw != kFalse) {
+    Fetch(call);
+    if (call.fetch_result.rfind("OK", 0) == 0) {
+      std::string states;
+      if (ReadSensorStatus(states).empty()) {
+        map.StatusText = states;
+        map.LastUpdateText = HourMinute(pc);
+      } else {
+        call.fetch_result = kNoStatusFile;  // the last states stay as they were
+      }
+    }
+    if (call.fetch_result.rfind("OK", 0) != 0) return FailurePrompt(call);
+    CheckEvents(pc);
+  }
+  Plot(call);
+  CheckEvents(pc);
+  return map.MousePresent != kFalse ? MouseWait(call) : KeyboardWait(call);
+}
+
+void Leave(platform::Pc& pc) {
+  pc.timer().Off();
+  pc.screen().SetMode(platform::VideoMode::kText80);
+}
+
+}  // namespace
+
+void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
+  ChooseGraphicsMode(pc, map);
+  if (map.GraphicsMode == 0) {
+    pc.screen().SetMode(platform::VideoMode::kText80);
+    pc.screen().Locate(1, 1);
+    pc.screen().WriteLine("No graphic mode found");
+    pc.Pump();
+    pc.clock().SleepMs(3000);
+    std::exit(1);
+  }
+  for (const std::string& problem : {ReadCoastTable(map), ReadAreaExtent(map)}) {
+    if (!problem.empty()) {
+      ShowFileProblem(pc, problem);
+      return Leave(pc);
+    }
+  }
+  std::optional<std::string> settings = platform::ReadFixedRecord("Brevanor.ini", 36, 1);
+  if (!settings) {
+    ShowFileProblem(pc, "Brevanor.ini, the settings file, is missing or cannot be read");
+    return Leave(pc);
+  }
+  // Byte 36 "N" or "n" works the map with the keyboard; anything else, or no byte, with the mouse.
+  char mouse_flag = settings->size() >= 36 ? (*settings)[35] : ' ';
+  map.MousePresent = (mouse_flag == 'N' || mouse_flag == 'n') ? kFalse : kTrue;
+  AreaMapCall call(pc, map, mouse);
+  call.date_line = MakeDateLine(pc.clock().Now());
+  std::string problem = ReadDetectorTable(map);
+  if (!problem.empty()) {
+    ShowFileProblem(pc, problem);
+    return Leave(pc);
+  }
+  call.full_redraw_pending = true;
+  map.FetchBeforeRedraw = kTrue;
+  call.plotted_once = false;
+  while (Pass(call) == After::kNextPass) {
+  }
+  Leave(pc);
+}
+
+}  // namespace freeway
