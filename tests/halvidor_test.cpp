@@ -256,6 +256,9 @@ struct Outcome {
   std::vector<ScriptedPort::Written> writes;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const Outcome& outcome, std::ostream* out) { *out << outcome.name; }
+
 // The tail of the log of an accepted reply read at 14:00:37, hung up by 14:00:40.
 std::string AcceptedTail(const std::string& time_field, const std::string& data_seconds, const std::string& age,
                          const std::string& result, int second_character) {
@@ -534,6 +537,15 @@ TEST_F(Station, AcceptedRunClosesThePortAfterTheHangUpWait) {
   // A longer message is accepted whole: L - 22 status characters.
   EXPECT_EQ(Get("SENSOR.STA"), States(2078) + "\r\n");
   EXPECT_EQ(Get("BREVANOR.MSG").substr(20, 2), "OK");
+}
+
+TEST_F(Station, LogThatCannotBeCreatedStillLeavesAnErrorLine) {
+  Put("BREVANOR.INI", kIni);
+  fs::create_directory("HALVIDOR.LOG");
+  port_.arrivals = Then({{37, DataMessage(States(1978))}});
+  Run();
+  EXPECT_EQ(Get("BREVANOR.MSG"), PcAt(0) + " ERR =  75\r\n");  // path or file access error
+  EXPECT_EQ(port_.opens, 0);
 }
 
 TEST_F(Station, LineRules) {
