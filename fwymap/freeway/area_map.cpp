@@ -94,8 +94,7 @@ std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date
   DrawAreaOverlay(pc, map);
   screen.Locate(5, 55);
   screen.Write("Current Time: ");
-  screen.Locate(5, 69);
-  screen.Write(platform::TimeText(pc.clock().Now()).substr(0, 5));
+  ClockTick(pc);
   return first_problem;
 }
 

@@ -1,18 +1,22 @@
 // The clock refresh: the one timed event of the map screens.
 #include <cstdio>
+#include <string>
 
 #include "fwymap/freeway/freeway.h"
 
 namespace freeway {
 
-void ClockTick(platform::Pc& pc) {
-  // HH:MM of the time of day; the seconds are cut off, never rounded up
-  // into the next minute.
+std::string HourMinuteText(platform::Pc& pc) {
+  // The seconds are cut off, never rounded up into the next minute.
   platform::LocalTime now = pc.clock().Now();
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
+  return text;
+}
+
+void ClockTick(platform::Pc& pc) {
   pc.screen().Locate(5, 69);
-  pc.screen().WriteLine(text);
+  pc.screen().WriteLine(HourMinuteText(pc));
 }
 
 void CheckEvents(platform::Pc& pc) {

@@ -33,6 +33,8 @@ void DrawAreaOverlay(platform::Pc& pc, MapState& map);
 std::string ReadSensorStatus(std::string& text);
 void PlotDetectors(platform::Pc& pc, MapState& map);
 
+// The time of day as HH:MM, the seconds cut off.
+std::string HourMinuteText(platform::Pc& pc);
 // The clock refresh: HH:MM at row 5, column 69.
 void ClockTick(platform::Pc& pc);
 // Runs the clock refresh if a tick is due; called at the program's event points.

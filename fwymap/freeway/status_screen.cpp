@@ -49,10 +49,6 @@ void WriteAt(platform::Pc& pc, int row, int column, const std::string& text) {
   pc.screen().WriteLine(text);
 }
 
-std::string HourMinute(platform::Pc& pc) {
-  return platform::TimeText(pc.clock().Now()).substr(0, 5);
-}
-
 // A key as the program decodes it: its character, or the scan code of an
 // extended key; nothing read leaves the code as it was.
 void DecodeKey(const std::string& key, int16_t& key_code) {
@@ -136,7 +132,7 @@ void Plot(AreaMapCall& call) {
   WriteAt(pc, 10, 2, std::string(14, ' '));
   WriteAt(pc, 11, 2, std::string(13, ' '));
   WriteAt(pc, 4, 55, "Last Update: " + call.map.LastUpdateText);
-  WriteAt(pc, 5, 69, HourMinute(pc));
+  ClockTick(pc);
   pc.timer().Arm(60);
 }
 
@@ -299,7 +295,7 @@ After Pass(AreaMapCall& call) {
       std::string states;
       if (ReadSensorStatus(states).empty()) {
         map.StatusText = states;
-        map.LastUpdateText = HourMinute(pc);
+        map.LastUpdateText = HourMinuteText(pc);
       } else {
         call.fetch_result = kNoStatusFile;  // the last states stay as they were
       }
