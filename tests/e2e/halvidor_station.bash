@@ -34,7 +34,7 @@ trap 'stop_sim; rm -rf "$station"' EXIT
 
 fail() {
   echo "FAIL: $*"
-  for f in BREVANOR.MSG HALVIDOR.LOG modemsim.err; do
+  for f in BREVANOR.MSG HALVIDOR.LOG halvidor.out modemsim.err; do
     [ -f "$station/$f" ] && { echo "--- $f"; cat -A "$station/$f" | cut -c1-160; }
   done
   exit 1
@@ -71,10 +71,12 @@ fetch() {
   set +e
   run_times=$( { TIMEFORMAT='%R %U %S'
                  time (cd "$station" && LD_PRELOAD=$FAKETIME_LIB FAKETIME="+0 x$SPEEDUP" \
-                         "$HALVIDOR" </dev/null >/dev/null 2>&1); } 2>&1)
+                         "$HALVIDOR" </dev/null >"$station/halvidor.out" 2>&1); } 2>&1)
   run_status=$?
   set -e
   [ "$run_status" -eq 0 ] || fail "exit status $run_status"
+  # The fetch program prints nothing; anything here is a sanitizer's report.
+  [ ! -s "$station/halvidor.out" ] || fail "the fetch program printed something"
 }
 
 # Characters 21 to 32 of the message line, as the map reads them (12, or
