@@ -22,5 +22,9 @@ int main(int argc, char** argv) {
   }
   modemsim::RunSimulator(sim);
   modemsim::StopSimulator(sim);
+  if (!sim.failure.empty()) {
+    std::fprintf(stderr, "modemsim: %s\n", sim.failure.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -170,8 +170,8 @@ std::string HelpText() {
       "  faketime -f '+0 x10' modemsim\n"
       "everything runs ten times faster.\n"
       "\n"
-      "Exit status: 0 after Ctrl+C or SIGTERM, 1 when it cannot start (for example\n"
-      "in a directory it cannot write), 2 for a bad command line.\n";
+      "Exit status: 0 after Ctrl+C or SIGTERM, 1 when it cannot start or go on (for\n"
+      "example in a directory it cannot write), 2 for a bad command line.\n";
 }
 
 }  // namespace modemsim

@@ -232,8 +232,9 @@ void HandleModemEvents(Simulator& sim, Nanos now_ns) {
   QueueLocal(sim);
 }
 
-void ClosePortMidCall(Simulator& sim) {
+void RenewPort(Simulator& sim) {
   EndCall(sim, "the port is closed under the program using it");
+  Note(sim, "making the port anew");
   sim.local_out.clear();
   sim.line_busy = false;
   sim.output_blocked = false;
@@ -242,7 +243,7 @@ void ClosePortMidCall(Simulator& sim) {
   sim.modem.line_bps = sim.options.line_bps;
   UpdateMute(sim);
   if (auto error = RenewPty(sim.link, sim.options.line_bps)) {
-    Note(sim, "cannot make the port anew: " + *error);
+    sim.failure = "cannot make the port anew: " + *error;
     sim.stopping = true;
     return;
   }
@@ -262,7 +263,7 @@ void PumpOutput(Simulator& sim, Nanos now_ns) {
         ModemCarrierLost(sim.modem);
         QueueLocal(sim);
       } else {
-        ClosePortMidCall(sim);
+        RenewPort(sim);
         return;
       }
     }
@@ -580,7 +581,7 @@ void RunSimulator(Simulator& sim) {
 
     const int ready = poll(fds.data(), fds.size(), PollTimeoutMs(sim, now_ns));
     if (ready < 0 && errno != EINTR) {
-      Note(sim, std::string("poll failed: ") + std::strerror(errno));
+      sim.failure = std::string("poll failed: ") + std::strerror(errno);
       return;
     }
     if (ready <= 0) continue;
@@ -609,6 +610,9 @@ void RunSimulator(Simulator& sim) {
         case Slot::Master:
           if (revents & POLLOUT) sim.output_blocked = false;
           if (revents & POLLIN) ReadTerminal(sim);
+          // Cannot happen while the simulator holds the device open itself;
+          // if it does, poll would report it again and again.
+          if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLIN)) RenewPort(sim);
           break;
         case Slot::Watch:
           for (const PortChange change : ReadPortChanges(sim.link)) PortChanged(sim, change);

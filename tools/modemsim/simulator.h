@@ -68,11 +68,13 @@ struct Simulator {
 
   int signal_fd = -1;
   bool stopping = false;
+  std::string failure;  // why the simulator stopped on its own, if it did
 };
 
 // Sets everything up from the options; an error message when it cannot.
 std::optional<std::string> StartSimulator(Simulator& sim, const Options& options);
-// Runs until SIGINT, SIGTERM or SIGHUP.
+// Runs until SIGINT, SIGTERM or SIGHUP, or until it cannot go on (then
+// `failure` says why).
 void RunSimulator(Simulator& sim);
 // Removes the link and closes every descriptor.
 void StopSimulator(Simulator& sim);
