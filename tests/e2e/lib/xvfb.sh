@@ -1,5 +1,10 @@
 # Sourced by whole-program tests that need a real window: starts Xvfb on a
 # free display and stops it (and what the test started) on exit.
+# The window system's own libraries (D-Bus, drivers loaded and unloaded by
+# SDL) leave allocations LeakSanitizer cannot attribute; leaks of the
+# station's code are checked by the unit tests on the memory screen.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 start_xvfb() {
   # The server picks a free display itself, so tests running side by side never collide.
   local fifo
