@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kInvalidScreenMode = "Invalid screen mode";
+constexpr int kIdleWaitMs = 20;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -71,12 +72,16 @@ void DrawButton(Screen& screen, const ControlDesign& button, bool focused) {
   int room = std::max(0, button.width - 2);
   std::string_view caption = std::string_view(button.caption).substr(
       0, std::min(button.caption.size(), static_cast<size_t>(room)));
-  int column = button.left + (button.width - static_cast<int>(caption.size())) / 2;
+  const int start = button.left + (button.width - static_cast<int>(caption.size())) / 2;
+  int column = start;
   for (char c : caption)
     PutFormCell(screen, row, column++, static_cast<uint8_t>(c), foreground, button.background);
   if (focused && button.width >= 2) {
-    PutFormCell(screen, row, button.left, kFocusMarkLeft, foreground, button.background);
-    PutFormCell(screen, row, button.left + button.width - 1, kFocusMarkRight, foreground,
+    // One blank from the caption where there is room, else the button's edge.
+    const int right_edge = button.left + button.width - 1;
+    PutFormCell(screen, row, std::max(button.left, start - 2), kFocusMarkLeft, foreground,
+                button.background);
+    PutFormCell(screen, row, std::min(right_edge, column + 1), kFocusMarkRight, foreground,
                 button.background);
   }
 }
@@ -320,9 +325,14 @@ void RunEventLoop(FormsLayer& layer) {
     }
     PollPointer(layer);
     if (!AnyFormShowing(layer)) break;
-    // Inkey gives the processor away when no key is there.
-    std::string key = layer.pc.Inkey();
-    if (!key.empty()) HandleKey(layer, key);
+    std::string key = layer.pc.TakeKey();
+    if (key.empty()) {
+      // Nothing to do: a wait that ends at once when input comes keeps an
+      // idle menu cool without making it slow to answer.
+      layer.pc.Yield(kIdleWaitMs);
+      continue;
+    }
+    HandleKey(layer, key);
   }
 }
 

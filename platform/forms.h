@@ -24,8 +24,8 @@ class RunTimeError : public std::runtime_error {
 constexpr int kDefaultColour = -1;
 constexpr int kButtonForeground = 0;
 constexpr int kDisabledForeground = 8;
-// The focused button shows its caption between these two marks, in its first
-// and last column.
+// The focused button shows its caption between these two marks, a blank
+// away from it where the button is wide enough.
 constexpr uint8_t kFocusMarkLeft = 16;   // a right-pointing triangle
 constexpr uint8_t kFocusMarkRight = 17;  // a left-pointing triangle
 

@@ -120,12 +120,12 @@ TEST(Forms, DrawsTheFormButtonsAndLabelsInTheirCellsAndColours) {
   EXPECT_EQ(Attr(screen, 0, 0), 0x1E);
   EXPECT_EQ(Attr(screen, 24, 79), 0x1E);
   // A button: its whole rectangle, the caption centred on the middle row,
-  // black by default; the focus marks in its first and last column.
+  // black by default; the focus marks a blank away from the caption.
   for (int r = 5; r <= 7; ++r)
     for (int c = 10; c <= 21; ++c) EXPECT_EQ(Attr(screen, r, c), 0x70) << r << "," << c;
   EXPECT_EQ(Attr(screen, 4, 10), 0x1E);
   EXPECT_EQ(Attr(screen, 5, 22), 0x1E);
-  EXPECT_EQ(Text(screen, 6, 10, 12), "\x10   One    \x11");
+  EXPECT_EQ(Text(screen, 6, 10, 12), "  \x10 One \x11   ");
   EXPECT_EQ(Text(screen, 6, 30, 12), "    Two     ");  // no focus, no marks
   EXPECT_EQ(Text(screen, 5, 10, 12), std::string(12, ' '));
   // A disabled button is greyed; an invisible one is not drawn.
@@ -163,7 +163,7 @@ TEST(Forms, TabAndShiftTabMoveTheFocusInTabIndexOrder) {
       platform::Screen& screen = rig.pc.screen();
       // The control whose first column carries the focus mark.
       const std::tuple<const char*, int, int> buttons[] = {
-          {"First", 6, 10}, {"Second", 6, 30}, {"Third", 16, 10}};
+          {"First", 6, 12}, {"Second", 6, 32}, {"Third", 16, 11}};
       for (auto [name, row, column] : buttons)
         if (Char(screen, row, column) == '\x10') marked += name;
     });
@@ -299,7 +299,7 @@ TEST(Forms, TheLayerHidesToABareScreenAndShowsAgainOnlyInTextMode) {
   platform::ShowForm(rig.layer, "T");
   screen.SetMode(platform::VideoMode::kText80);
   platform::ShowForms(rig.layer);
-  EXPECT_EQ(Text(screen, 6, 10, 12), "\x10   One    \x11");
+  EXPECT_EQ(Text(screen, 6, 10, 12), "  \x10 One \x11   ");
   EXPECT_TRUE(rig.backend.pointer_visible());
 
   // Showing a form in a graphics mode stops the same way.

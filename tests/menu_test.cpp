@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -246,9 +249,12 @@ void ExpectMenu(platform::Screen& screen, const std::string& focused) {
     EXPECT_EQ(Attr(screen, b.top + 3, 51), 0x1D);
     int at = 51 + (17 - static_cast<int>(b.middle_row.size())) / 2;
     EXPECT_EQ(Text(screen, b.top + 1, at, static_cast<int>(b.middle_row.size())), b.middle_row);
+    // The focus marks a blank away from the caption, or at the button's edges.
     bool mark = b.name == focused;
-    EXPECT_EQ(screen.CharacterAt(b.top + 2, 52), mark ? platform::kFocusMarkLeft : ' ') << b.name;
-    EXPECT_EQ(screen.CharacterAt(b.top + 2, 68), mark ? platform::kFocusMarkRight : ' ') << b.name;
+    int left_mark = std::max(51, at - 2);
+    int right_mark = std::min(67, at + static_cast<int>(b.middle_row.size()) + 1);
+    EXPECT_EQ(Text(screen, b.top + 1, left_mark, 1)[0], mark ? '\x10' : ' ') << b.name;
+    EXPECT_EQ(Text(screen, b.top + 1, right_mark, 1)[0], mark ? '\x11' : ' ') << b.name;
   }
   // Label1: bright white with blue letters, rows 2 to 12, columns 10 to 34.
   for (int r = 2; r <= 12; ++r) {
@@ -548,8 +554,6 @@ class Viewer : public ::testing::Test {
     unsetenv("PELORIX_SCREEN_FD");  // a screen of its own, not one of an earlier test
     host_ = platform::StartPc(platform::PcRole::kStation);
     ASSERT_NE(host_, nullptr);
-    backend_ = dynamic_cast<platform::MemoryBackend*>(&host_->pc().backend());
-    ASSERT_NE(backend_, nullptr);
     std::filesystem::create_symlink(PELORIX_BINARY_DIR "/tools/picem/picem", dir_.path() / "picem");
     // Four bands: red, yellow, blue and a grey the palette has only nearly.
     dir_.Write("brevanor.pcx", Pcx(64, 48, {0xAA0000, 0xFFFF55, 0x0000AA, 0x505050},
@@ -563,22 +567,54 @@ class Viewer : public ::testing::Test {
 
   TempCwd dir_;
   std::unique_ptr<platform::PcHost> host_;
-  platform::MemoryBackend* backend_ = nullptr;
+};
+
+// Looks at the shared screen from a thread of its own while the shell waits
+// for the viewer, the way the station's window does.
+class ScreenWatch {
+ public:
+  explicit ScreenWatch(const platform::ScreenState& state)
+      : state_(state), thread_([this] { Watch(); }) {}
+  ~ScreenWatch() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool graphics_seen() const { return graphics_seen_; }
+  // Row 240 at these columns of the first whole picture seen in mode 12.
+  std::vector<int> bands() const { return bands_; }
+
+ private:
+  int Pixel(int column, int row) const {
+    const volatile uint8_t* pixels = state_.pixels;
+    return pixels[row * 640 + column];
+  }
+  void Watch() {
+    while (!done_) {
+      const volatile platform::VideoMode& mode = state_.mode;
+      if (mode != platform::VideoMode::kText80) graphics_seen_ = true;
+      // The bottom right is drawn last: the picture is whole.
+      if (mode == platform::VideoMode::kVga640x480 && bands_.empty() && Pixel(639, 479) != 0)
+        for (int x : {10, 170, 330, 630}) bands_.push_back(Pixel(x, 240));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const platform::ScreenState& state_;
+  std::atomic<bool> done_ = false;
+  std::atomic<bool> graphics_seen_ = false;
+  std::vector<int> bands_;
+  std::thread thread_;
 };
 
 TEST_F(Viewer, ShowsThePictureOnTheStationsScreenAndGivesTextModeBack) {
   pc().screen().SetMode(platform::VideoMode::kText80);
-  std::vector<int> seen;  // the colours of the bands, while the picture is up
-  backend_->on_wait = [&](Keyboard&) {
-    platform::Screen& screen = pc().screen();
-    if (screen.mode() != platform::VideoMode::kVga640x480 || !seen.empty()) return;
-    if (screen.PixelAt(600, 479) == 0) return;  // not drawn whole yet
-    for (int x : {10, 170, 330, 630}) seen.push_back(screen.PixelAt(x, 240));
-  };
+  ScreenWatch watch(pc().screen().state());
   platform::ShellReport report = platform::RunCommand(pc(), "picem /s /w:200 brevanor.pcx");
+  watch.Stop();
   EXPECT_EQ(report.status, platform::ShellReport::Status::kRan);
   EXPECT_EQ(report.exit_code, 0);
-  EXPECT_EQ(seen, (std::vector<int>{4, 14, 1, 8}));
+  // Red, yellow, blue, and the grey nearest to 505050.
+  EXPECT_EQ(watch.bands(), (std::vector<int>{4, 14, 1, 8}));
   EXPECT_TRUE(pc().screen().IsText());
 }
 
@@ -586,11 +622,11 @@ TEST_F(Viewer, AMissingPictureReturnsAtOnceAndLeavesTheScreenAlone) {
   pc().screen().SetMode(platform::VideoMode::kText80);
   pc().screen().Locate(5, 5);
   pc().screen().Write("menu");
-  bool graphics = false;
-  backend_->on_wait = [&](Keyboard&) { graphics |= !pc().screen().IsText(); };
+  ScreenWatch watch(pc().screen().state());
   platform::ShellReport report = platform::RunCommand(pc(), "picem /s /w:1500 nothing.pcx");
+  watch.Stop();
   EXPECT_EQ(report.exit_code, 1);
-  EXPECT_FALSE(graphics);
+  EXPECT_FALSE(watch.graphics_seen());
   EXPECT_EQ(pc().screen().CharacterAt(5, 5), 'm');
 }
 
