@@ -1,8 +1,27 @@
 // fwymap: the interactive program of the station.
+#include <cstdio>
+#include <memory>
+
+#include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/map_state.h"
+#include "fwymap/fwy.h"
+#include "fwymap/mouse.h"
 #include "platform/pc.h"
+#include "platform/pcbios.h"
 
 int main() {
   auto host = platform::StartPc(platform::PcRole::kStation);
   if (host == nullptr) return 1;
+  platform::Pc& pc = host->pc();
+  platform::PcBios bios(pc);
+  mouse::MouseState mouse{bios};
+  auto map = std::make_unique<freeway::MapState>();
+  fwy::FwyState fwy(pc, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
+  try {
+    fwy::StartFwy(fwy);
+  } catch (const platform::RunTimeError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
   return 0;
 }
