@@ -80,6 +80,7 @@ struct MenuRig {
       if (++waits > 10000) {
         ADD_FAILURE() << "the script did not end the program";
         backend.RequestClose();
+        keyboard.Push("\x1b");  // ends a notice that would not see the close
       }
       // The user acts once the menu has come up (the viewer waits too).
       started = started || platform::AnyFormShowing(fwy.forms);
@@ -465,6 +466,18 @@ TEST(Menu, ClosingTheWindowEndsWithoutTheSecondPicture) {
   rig.Key("\t");
   rig.Close();
   fwy::StartFwy(rig.fwy);
+  EXPECT_EQ(rig.PictureRuns(), 1);
+  EXPECT_FALSE(platform::IsLoaded(rig.fwy.forms, "FWY"));
+}
+
+TEST(Menu, ClosingTheWindowDuringANoticeEndsTheProgramToo) {
+  MenuRig rig;
+  rig.Key("\t");
+  rig.Key("\r");
+  rig.Then([&] { ExpectNotice(rig.screen(), true); });
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  EXPECT_LT(rig.waits, 100);
   EXPECT_EQ(rig.PictureRuns(), 1);
   EXPECT_FALSE(platform::IsLoaded(rig.fwy.forms, "FWY"));
 }
