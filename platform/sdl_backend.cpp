@@ -114,6 +114,14 @@ SdlBackend::~SdlBackend() {
   SDL_Quit();
 }
 
+PointerState SdlBackend::Pointer() {
+  PointerState sample = pointer_;
+  sample.left = sample.left || left_pressed_;
+  sample.right = sample.right || right_pressed_;
+  left_pressed_ = right_pressed_ = false;
+  return sample;
+}
+
 void SdlBackend::ShowPointer(bool visible) {
   if (visible != pointer_visible_) must_present_ = true;
   pointer_visible_ = visible;
@@ -159,6 +167,10 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
         pointer_.y = std::clamp(fy, 0, g.height - 1);
         pointer_.left = (buttons & SDL_BUTTON_LMASK) != 0;
         pointer_.right = (buttons & SDL_BUTTON_RMASK) != 0;
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+          left_pressed_ = left_pressed_ || event.button.button == SDL_BUTTON_LEFT;
+          right_pressed_ = right_pressed_ || event.button.button == SDL_BUTTON_RIGHT;
+        }
         if (pointer_visible_) must_present_ = true;
         break;
       }
