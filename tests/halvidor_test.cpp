@@ -426,7 +426,7 @@ std::vector<Outcome> Outcomes() {
     all.push_back(o);
   }
   // The error path with the port not open: no hang-up, nothing written to it.
-  for (auto [name, ini, spec, code] :
+  for (auto [name, ini, port_spec, code] :
        {std::tuple{"NoSuchPortName", std::string("COM32400    555 0147         FWY001Y"), "COM3:2400", 64},
         std::tuple{"SpeedTheWrongWay", std::string("COM1\r\n2400\r\n555 0147     \r\n    \r\nFWY001\r\nY\r\n"),
                    "COM1:\r\n24", 5},
@@ -435,7 +435,7 @@ std::vector<Outcome> Outcomes() {
     o.name = name;
     o.ini = ini;
     o.message = PcAt(0) + " ERR =  " + std::to_string(code) + "\r\n";
-    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, std::string("Open MODEM port: ") + spec + ",n,8,1,rb4096") +
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, std::string("Open MODEM port: ") + port_spec + ",n,8,1,rb4096") +
             Logged(0, "HALVIDOR ERROR CODE =  " + std::to_string(code));
     all.push_back(o);
   }
