@@ -1,6 +1,9 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -20,7 +23,112 @@ uint32_t ModeBit(VideoMode mode) {
   return 0;
 }
 
-int Round(double value) { return static_cast<int>(std::nearbyint(value)); }
+// To the nearest whole number, halves to even, as nearbyint does in the
+// default rounding mode: below 2^51, adding and taking away 1.5 * 2^52 leaves
+// the rounded value, without a library call on the drawing paths.
+int Round(double value) {
+  constexpr double kShift = 6755399441055744.0;
+  if constexpr (FLT_EVAL_METHOD == 0) {
+    if (std::abs(value) < 2251799813685248.0) return static_cast<int>((value + kShift) - kShift);
+  }
+  return static_cast<int>(std::nearbyint(value));
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// A byte spread over eight pixel bytes, bit 7 (the leftmost pixel) to the
+// first: bit 8 * p of the entry is pixel p in memory order.
+constexpr std::array<uint64_t, 256> MakeSpreadTable() {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value)
+    for (int pixel = 0; pixel < 8; ++pixel)
+      if (value & (0x80 >> pixel)) table[value] |= uint64_t{1} << (8 * pixel);
+  return table;
+}
+constexpr std::array<uint64_t, 256> kSpread = MakeSpreadTable();
+
+// Eight pixel bytes, pixel p from bits 8 * p to 8 * p + 7.
+void StoreEight(uint8_t* out, uint64_t eight) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &eight, 8);
+  } else {
+    for (int p = 0; p < 8; ++p) out[p] = static_cast<uint8_t>(eight >> (8 * p));
+  }
+}
+
+// Index in memory order of the first non-zero byte of a word loaded from memory.
+int FirstSetByte(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) / 8;
+  return std::countl_zero(word) / 8;
+}
+
+// Scans of one pixel row for the fill. Spans of a small disc are a few
+// pixels; the ocean's run across the screen, where the library's scans win.
+constexpr int kShortScan = 8;
+
+// First index in [from, to) whose pixel is `value`, else `to`.
+int FirstOf(const uint8_t* row, int from, int to, uint8_t value) {
+  const int end = std::min(to, from + kShortScan);
+  for (int i = from; i < end; ++i)
+    if (row[i] == value) return i;
+  if (end >= to) return to;
+  const void* found = std::memchr(row + end, value, static_cast<size_t>(to - end));
+  return found ? static_cast<int>(static_cast<const uint8_t*>(found) - row) : to;
+}
+
+// One past the last index below `before` whose pixel is `value`, else 0.
+int AfterLastOf(const uint8_t* row, int before, uint8_t value) {
+  const int end = std::max(0, before - kShortScan);
+  for (int i = before - 1; i >= end; --i)
+    if (row[i] == value) return i + 1;
+  if (end <= 0) return 0;
+  const void* found = memrchr(row, value, static_cast<size_t>(end));
+  return found ? static_cast<int>(static_cast<const uint8_t*>(found) - row) + 1 : 0;
+}
+
+// First index in [from, to) whose pixel is not `value`, else `to`.
+int FirstNotOf(const uint8_t* row, int from, int to, uint8_t value) {
+  const uint64_t pattern = kEveryByte * value;
+  int i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, 8);
+    if (word != pattern) return i + FirstSetByte(word ^ pattern);
+  }
+  for (; i < to; ++i)
+    if (row[i] != value) return i;
+  return to;
+}
+
+// The spans of a small disc are a few pixels, too short for a library call.
+void Paint(uint8_t* at, int count, uint8_t colour) {
+  if (count > kShortScan) {
+    std::memset(at, colour, static_cast<size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) at[i] = colour;
+}
+
+// out = (out ^ in) masked to the mode's colours, a word at a time.
+void XorRow(uint8_t* out, const uint8_t* in, size_t count, uint8_t mask) {
+  const uint64_t mask8 = kEveryByte * mask;
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    uint64_t a[4], b[4];
+    std::memcpy(a, out + i, 32);
+    std::memcpy(b, in + i, 32);
+    for (int k = 0; k < 4; ++k) a[k] = (a[k] ^ b[k]) & mask8;
+    std::memcpy(out + i, a, 32);
+  }
+  for (; i + 8 <= count; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, out + i, 8);
+    std::memcpy(&b, in + i, 8);
+    a = (a ^ b) & mask8;
+    std::memcpy(out + i, &a, 8);
+  }
+  for (; i < count; ++i) out[i] = static_cast<uint8_t>((out[i] ^ in[i]) & mask);
+}
 
 constexpr uint32_t kVgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -66,21 +174,29 @@ std::vector<uint8_t> EncodePlanarImage(const Image& image) {
 
 bool DecodePlanarImage(const uint8_t* bytes, size_t size, Image& image) {
   if (size < 4) return false;
-  int width = bytes[0] | (bytes[1] << 8);
-  int height = bytes[2] | (bytes[3] << 8);
-  int plane_bytes = (width + 7) / 8;
-  size_t needed = 4 + static_cast<size_t>(height) * 4 * plane_bytes;
+  const int width = bytes[0] | (bytes[1] << 8);
+  const int height = bytes[2] | (bytes[3] << 8);
+  const size_t plane_bytes = (static_cast<size_t>(width) + 7) / 8;
+  const size_t needed = 4 + static_cast<size_t>(height) * 4 * plane_bytes;
   if (width == 0 || height == 0 || needed > size) return false;
   image.width = width;
   image.height = height;
-  image.pixels.assign(static_cast<size_t>(width) * height, 0);
+  image.pixels.resize(static_cast<size_t>(width) * height);
+  // Eight pixels at a time: one byte of each plane gives bit `plane` of eight pixels.
+  const size_t whole = static_cast<size_t>(width) / 8;
   for (int row = 0; row < height; ++row) {
-    for (int plane = 0; plane < 4; ++plane) {
-      const uint8_t* in = &bytes[4 + (static_cast<size_t>(row) * 4 + plane) * plane_bytes];
-      uint8_t* out = &image.pixels[static_cast<size_t>(row) * width];
-      for (int x = 0; x < width; ++x) {
-        if (in[x / 8] & (0x80 >> (x % 8))) out[x] |= static_cast<uint8_t>(1 << plane);
-      }
+    const uint8_t* plane = bytes + 4 + plane_bytes * 4 * row;
+    uint8_t* out = &image.pixels[static_cast<size_t>(row) * width];
+    auto eight = [&](size_t i) {
+      return kSpread[plane[i]] | kSpread[plane[i + plane_bytes]] << 1 |
+             kSpread[plane[i + 2 * plane_bytes]] << 2 | kSpread[plane[i + 3 * plane_bytes]] << 3;
+    };
+    for (size_t i = 0; i < whole; ++i) StoreEight(out + 8 * i, eight(i));
+    // The last byte of a row may hold fewer than eight pixels.
+    if (whole < plane_bytes) {
+      const uint64_t last = eight(whole);
+      for (size_t p = 0; 8 * whole + p < static_cast<size_t>(width); ++p)
+        out[8 * whole + p] = static_cast<uint8_t>(last >> (8 * p));
     }
   }
   return true;
@@ -121,10 +237,19 @@ void Screen::Clear() {
 
 bool Screen::SetWindow(double x1, double y1, double x2, double y2) {
   if (x1 == x2 || y1 == y2) return false;
-  window_x1_ = std::min(x1, x2);
-  window_x2_ = std::max(x1, x2);
-  window_y1_ = std::min(y1, y2);
-  window_y2_ = std::max(y1, y2);
+  const double left = std::min(x1, x2), right = std::max(x1, x2);
+  const double bottom = std::min(y1, y2), top = std::max(y1, y2);
+  auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+  if (!same(left, window_x1_) || !same(right, window_x2_) || !same(bottom, window_y1_) ||
+      !same(top, window_y2_)) {
+    window_x1_ = left;
+    window_x2_ = right;
+    window_y1_ = bottom;
+    window_y2_ = top;
+    memo_width_ = 0;
+    memo_height_ = 0;
+    circle_scale_width_ = 0;
+  }
   physical_ = false;
   return true;
 }
@@ -133,12 +258,24 @@ void Screen::SetPixelWindow() { SetWindow(0, 0, width(), height()); }
 
 double Screen::PixelColumnExact(double x) const {
   if (physical_) return x;
-  return (x - window_x1_) * (width() - 1) / (window_x2_ - window_x1_);
+  const int w = width();
+  if (memo_width_ != w || memo_x_bits_ != std::bit_cast<uint64_t>(x)) {
+    memo_column_ = (x - window_x1_) * (w - 1) / (window_x2_ - window_x1_);
+    memo_x_bits_ = std::bit_cast<uint64_t>(x);
+    memo_width_ = w;
+  }
+  return memo_column_;
 }
 
 double Screen::PixelRowExact(double y) const {
   if (physical_) return y;
-  return (window_y2_ - y) * (height() - 1) / (window_y2_ - window_y1_);
+  const int h = height();
+  if (memo_height_ != h || memo_y_bits_ != std::bit_cast<uint64_t>(y)) {
+    memo_row_ = (window_y2_ - y) * (h - 1) / (window_y2_ - window_y1_);
+    memo_y_bits_ = std::bit_cast<uint64_t>(y);
+    memo_height_ = h;
+  }
+  return memo_row_;
 }
 
 int Screen::PixelColumn(double x) const { return Round(PixelColumnExact(x)); }
@@ -162,11 +299,14 @@ void Screen::SetPixel(int column, int row, int colour) {
 }
 
 void Screen::PixelLine(int x0, int y0, int x1, int y1, int colour) {
+  const int w = width(), h = height();
+  uint8_t* pixels = state_->pixels;
+  const uint8_t c = static_cast<uint8_t>(colour);
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int error = dx + dy;
   for (;;) {
-    Plot(x0, y0, colour);
+    if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) pixels[static_cast<size_t>(y0) * w + x0] = c;
     if (x0 == x1 && y0 == y1) break;
     int twice = 2 * error;
     if (twice >= dy) {
@@ -213,84 +353,263 @@ void Screen::Rectangle(double x1, double y1, double x2, double y2, int colour) {
   Line(x1, y2, x1, y1, colour);
 }
 
+const Screen::DiscShape* Screen::FindShape(double rx) const {
+  const int w = width(), h = height();
+  const DiscShape* last = last_shape_;
+  if (last != nullptr && last->rx == rx && last->frame_width == w && last->frame_height == h) return last;
+  for (const DiscShape& shape : discs_)
+    if (shape.rx == rx && shape.frame_width == w && shape.frame_height == h) return &shape;
+  return nullptr;
+}
+
+const Screen::DiscShape* Screen::MakeShape(double rx, double ry) {
+  const int w = width();
+  const int max_dx = static_cast<int>(std::floor(rx + 0.5));
+  const int max_dy = static_cast<int>(std::floor(ry + 0.5));
+  DiscShape& shape = discs_[next_disc_];
+  next_disc_ = (next_disc_ + 1) % kDiscShapes;
+  shape.rx = rx;
+  shape.ry = ry;
+  shape.frame_width = w;
+  shape.frame_height = height();
+  shape.dx.clear();
+  shape.dy.clear();
+  shape.linear.clear();
+  shape.inside.clear();
+  shape.inside_linear.clear();
+  // The outline on a grid one pixel larger than it all round.
+  const int grid_w = 2 * max_dx + 3, grid_h = 2 * max_dy + 3;
+  const int mid_x = max_dx + 1, mid_y = max_dy + 1;
+  std::vector<uint8_t> grid(static_cast<size_t>(grid_w) * grid_h, 0);
+  auto plot4 = [&](int dx, int dy) {
+    for (int ox : {dx, -dx})
+      for (int oy : {dy, -dy}) {
+        uint8_t& cell = grid[static_cast<size_t>(mid_y + oy) * grid_w + mid_x + ox];
+        if (cell) continue;
+        cell = 1;
+        shape.dx.push_back(static_cast<int16_t>(ox));
+        shape.dy.push_back(static_cast<int16_t>(oy));
+        shape.linear.push_back(oy * w + ox);
+      }
+  };
+  // Sampling along both axes keeps the outline closed for the fill.
+  for (int dx = 0; dx <= max_dx; ++dx) {
+    double f = std::min(1.0, dx / rx);
+    plot4(dx, Round(ry * std::sqrt(1 - f * f)));
+  }
+  for (int dy = 0; dy <= max_dy; ++dy) {
+    double f = ry > 0 ? std::min(1.0, dy / ry) : 1.0;
+    plot4(Round(rx * std::sqrt(1 - f * f)), dy);
+  }
+  shape.reach_x = 0;
+  shape.reach_y = 0;
+  for (size_t i = 0; i < shape.dx.size(); ++i) {
+    shape.reach_x = std::max(shape.reach_x, std::abs(static_cast<int>(shape.dx[i])));
+    shape.reach_y = std::max(shape.reach_y, std::abs(static_cast<int>(shape.dy[i])));
+  }
+  // What a fill from the centre reaches inside the outline (4-connected, as
+  // Fill is); nothing when the centre is on the outline or the fill gets out.
+  if (grid[static_cast<size_t>(mid_y) * grid_w + mid_x] == 0) {
+    std::vector<int> stack = {mid_y * grid_w + mid_x};
+    grid[stack.back()] = 2;
+    bool closed = true;
+    while (!stack.empty() && closed) {
+      int at = stack.back();
+      stack.pop_back();
+      int gx = at % grid_w, gy = at / grid_w;
+      if (gx == 0 || gy == 0 || gx == grid_w - 1 || gy == grid_h - 1) {
+        closed = false;
+        break;
+      }
+      for (int next : {at - 1, at + 1, at - grid_w, at + grid_w})
+        if (grid[next] == 0) {
+          grid[next] = 2;
+          stack.push_back(next);
+        }
+    }
+    for (int gy = 1; closed && gy < grid_h - 1; ++gy)
+      for (int gx = 1; gx < grid_w - 1; ++gx) {
+        if (grid[static_cast<size_t>(gy) * grid_w + gx] != 2) continue;
+        int end = gx;
+        while (grid[static_cast<size_t>(gy) * grid_w + end + 1] == 2) ++end;
+        shape.inside.push_back({static_cast<int16_t>(gy - mid_y), static_cast<int16_t>(gx - mid_x),
+                                static_cast<int16_t>(end - mid_x)});
+        gx = end;
+      }
+  }
+  // One by one is quicker than span by span when the spans are a few pixels.
+  constexpr size_t kFewPixels = 64;
+  size_t inside_pixels = 0;
+  for (const DiscShape::Span& span : shape.inside) inside_pixels += span.to_dx - span.from_dx + 1;
+  if (inside_pixels <= kFewPixels)
+    for (const DiscShape::Span& span : shape.inside)
+      for (int dx = span.from_dx; dx <= span.to_dx; ++dx) shape.inside_linear.push_back(span.dy * w + dx);
+  return &shape;
+}
+
 void Screen::Circle(double x, double y, double radius, int colour) {
-  int c = Colour(colour);
+  const int c = Colour(colour);
+  const int w = width(), h = height();
+  uint8_t* pixels = state_->pixels;
+  last_disc_ = nullptr;
   double centre_x = PixelColumnExact(x), centre_y = PixelRowExact(y);
   if (std::abs(centre_x) > 1e9 || std::abs(centre_y) > 1e9) return;
   int cx = Round(centre_x), cy = Round(centre_y);
-  double scale = physical_ ? 1.0 : width() / (window_x2_ - window_x1_);
+  if (!physical_ && circle_scale_width_ != w) {
+    circle_scale_ = w / (window_x2_ - window_x1_);
+    circle_scale_width_ = w;
+  }
+  double scale = physical_ ? 1.0 : circle_scale_;
   double rx = std::abs(radius * scale);
-  // A pixel of a 4:3 display is 4/W wide and 3/H high.
-  double ry = rx * (4.0 * height()) / (3.0 * width());
-  if (rx < 0.5 && ry < 0.5) {
-    Plot(cx, cy, c);
+  auto plot = [&](int px, int py) {
+    if (px >= 0 && py >= 0 && px < w && py < h) pixels[static_cast<size_t>(py) * w + px] = static_cast<uint8_t>(c);
+  };
+  // The vertical radius follows from rx and the mode, so a kept shape has it.
+  const DiscShape* shape = FindShape(rx);
+  double ry = shape != nullptr ? shape->ry : 0;
+  if (shape == nullptr) {
+    // A pixel of a 4:3 display is 4/W wide and 3/H high.
+    ry = rx * (4.0 * h) / (3.0 * w);
+    if (rx < 0.5 && ry < 0.5) {
+      plot(cx, cy);
+      Touch();
+      return;
+    }
+    if (rx <= kMaxDiscReach && ry <= kMaxDiscReach) shape = MakeShape(rx, ry);
+  }
+  if (shape != nullptr) {
+    if (cx - shape->reach_x >= 0 && cx + shape->reach_x < w && cy - shape->reach_y >= 0 &&
+        cy + shape->reach_y < h) {
+      // Locals, so the byte stores cannot be taken to change them.
+      uint8_t* const centre = pixels + static_cast<size_t>(cy) * w + cx;
+      const uint8_t ink = static_cast<uint8_t>(c);
+      const int32_t* offset = shape->linear.data();
+      const int32_t* const end = offset + shape->linear.size();
+      for (; offset != end; ++offset) centre[*offset] = ink;
+    } else {
+      for (size_t i = 0; i < shape->dx.size(); ++i) plot(cx + shape->dx[i], cy + shape->dy[i]);
+    }
+    last_disc_ = shape;
+    last_shape_ = shape;
+    last_disc_x_ = cx;
+    last_disc_y_ = cy;
+    last_disc_colour_ = static_cast<uint8_t>(c);
     Touch();
     return;
   }
   auto plot4 = [&](int dx, int dy) {
-    Plot(cx + dx, cy + dy, c);
-    Plot(cx - dx, cy + dy, c);
-    Plot(cx + dx, cy - dy, c);
-    Plot(cx - dx, cy - dy, c);
+    plot(cx + dx, cy + dy);
+    plot(cx - dx, cy + dy);
+    plot(cx + dx, cy - dy);
+    plot(cx - dx, cy - dy);
   };
   // Sampling along both axes keeps the outline closed for the fill.
   int max_dx = static_cast<int>(std::floor(rx + 0.5));
-  for (int dx = 0; dx <= max_dx && dx <= width() + std::abs(cx); ++dx) {
+  for (int dx = 0; dx <= max_dx && dx <= w + std::abs(cx); ++dx) {
     double f = std::min(1.0, dx / rx);
     plot4(dx, Round(ry * std::sqrt(1 - f * f)));
   }
   int max_dy = static_cast<int>(std::floor(ry + 0.5));
-  for (int dy = 0; dy <= max_dy && dy <= height() + std::abs(cy); ++dy) {
+  for (int dy = 0; dy <= max_dy && dy <= h + std::abs(cy); ++dy) {
     double f = ry > 0 ? std::min(1.0, dy / ry) : 1.0;
     plot4(Round(rx * std::sqrt(1 - f * f)), dy);
   }
   Touch();
 }
 
-void Screen::Fill(double x, double y, int colour, int border) {
-  int c = Colour(colour), b = Colour(border);
-  double fx = PixelColumnExact(x), fy = PixelRowExact(y);
-  if (!(fx > -0.5 && fx < width() - 0.5 && fy > -0.5 && fy < height() - 0.5)) return;
-  int start_x = Round(fx), start_y = Round(fy);
+// The fill of the disc of the circle drawn last, when that outline is whole
+// on the screen in the border colour and nothing inside it is: the area is
+// then exactly what the fill reached inside the outline when it was made.
+bool Screen::FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border) {
+  const DiscShape* shape = last_disc_;
+  const int w = width(), h = height();
+  if (shape == nullptr || shape->inside.empty() || start_x != last_disc_x_ ||
+      start_y != last_disc_y_ || border != last_disc_colour_ || shape->frame_width != w)
+    return false;
+  if (start_x - shape->reach_x < 0 || start_x + shape->reach_x >= w || start_y - shape->reach_y < 0 ||
+      start_y + shape->reach_y >= h)
+    return false;
+  uint8_t* const centre = state_->pixels + static_cast<size_t>(start_y) * w + start_x;
+  for (const int32_t *offset = shape->linear.data(), *end = offset + shape->linear.size(); offset != end;
+       ++offset)
+    if (centre[*offset] != border) return false;
+  if (!shape->inside_linear.empty()) {
+    const int32_t* const first = shape->inside_linear.data();
+    const int32_t* const end = first + shape->inside_linear.size();
+    for (const int32_t* offset = first; offset != end; ++offset)
+      if (centre[*offset] == border) return false;
+    for (const int32_t* offset = first; offset != end; ++offset) centre[*offset] = colour;
+    return true;
+  }
+  for (const DiscShape::Span& span : shape->inside) {
+    const uint8_t* row = centre + span.dy * w;
+    if (FirstOf(row, span.from_dx, span.to_dx + 1, border) <= span.to_dx) return false;
+  }
+  for (const DiscShape::Span& span : shape->inside)
+    Paint(centre + span.dy * w + span.from_dx, span.to_dx - span.from_dx + 1, colour);
+  return true;
+}
+
+// Scan-line flood fill. Every span filled runs from border to border (or
+// the screen edge), so a span is known as done by any one of its pixels: by
+// its colour when that is the border, else by a seen bit.
+void Screen::FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border) {
   const int w = width(), h = height();
   uint8_t* pixels = state_->pixels;
-  if (pixels[start_y * w + start_x] == b) return;
-  if (fill_seen_.size() != static_cast<size_t>(kMaxFrameWidth * kMaxFrameHeight))
-    fill_seen_.assign(kMaxFrameWidth * kMaxFrameHeight, 0);
-  if (++fill_generation_ == 0) {
-    std::fill(fill_seen_.begin(), fill_seen_.end(), 0);
-    fill_generation_ = 1;
-  }
-  const uint32_t gen = fill_generation_;
-  auto open = [&](int px, int py) {
-    size_t i = static_cast<size_t>(py) * w + px;
-    return pixels[i] != b && fill_seen_[i] != gen;
+  const bool marks = colour != border;
+  constexpr int kWords = kMaxFrameWidth / 64;
+  if (marks && fill_seen_.empty()) fill_seen_.assign(static_cast<size_t>(kWords) * kMaxFrameHeight, 0);
+  uint64_t* seen = fill_seen_.data();
+  auto is_seen = [&](int px, int py) {
+    return (seen[py * kWords + px / 64] >> (px % 64)) & 1;
   };
+  int low_row = start_y, high_row = start_y;
   fill_stack_.clear();
-  fill_stack_.push_back(static_cast<uint32_t>(start_y) * w + start_x);
+  fill_stack_.push_back(static_cast<uint32_t>(start_y) << 16 | static_cast<uint32_t>(start_x));
+  auto seeds = [&](int py, int left, int right) {
+    const uint8_t* row = pixels + static_cast<size_t>(py) * w;
+    for (int i = left;;) {
+      i = FirstNotOf(row, i, right + 1, border);
+      if (i > right) return;
+      if (!marks || !is_seen(i, py))
+        fill_stack_.push_back(static_cast<uint32_t>(py) << 16 | static_cast<uint32_t>(i));
+      i = FirstOf(row, i + 1, right + 1, border);
+    }
+  };
   while (!fill_stack_.empty()) {
-    uint32_t seed = fill_stack_.back();
+    const uint32_t seed = fill_stack_.back();
     fill_stack_.pop_back();
-    int py = static_cast<int>(seed / w), px = static_cast<int>(seed % w);
-    if (!open(px, py)) continue;
-    int left = px, right = px;
-    while (left > 0 && open(left - 1, py)) --left;
-    while (right < w - 1 && open(right + 1, py)) ++right;
-    size_t row = static_cast<size_t>(py) * w;
-    for (int i = left; i <= right; ++i) {
-      pixels[row + i] = static_cast<uint8_t>(c);
-      fill_seen_[row + i] = gen;
-    }
-    for (int ny : {py - 1, py + 1}) {
-      if (ny < 0 || ny >= h) continue;
-      bool in_run = false;
-      for (int i = left; i <= right; ++i) {
-        bool o = open(i, ny);
-        if (o && !in_run) fill_stack_.push_back(static_cast<uint32_t>(ny) * w + i);
-        in_run = o;
+    const int py = static_cast<int>(seed >> 16), px = static_cast<int>(seed & 0xFFFF);
+    uint8_t* row = pixels + static_cast<size_t>(py) * w;
+    if (row[px] == border || (marks && is_seen(px, py))) continue;
+    const int left = AfterLastOf(row, px, border);
+    const int right = FirstOf(row, px + 1, w, border) - 1;
+    Paint(row + left, right - left + 1, colour);
+    if (marks) {
+      uint64_t* words = seen + py * kWords;
+      for (int word = left / 64; word <= right / 64; ++word) {
+        int from = std::max(left, word * 64) - word * 64, to = std::min(right, word * 64 + 63) - word * 64;
+        uint64_t bits = to - from == 63 ? ~uint64_t{0} : ((uint64_t{1} << (to - from + 1)) - 1) << from;
+        words[word] |= bits;
       }
+      low_row = std::min(low_row, py);
+      high_row = std::max(high_row, py);
     }
+    if (py > 0) seeds(py - 1, left, right);
+    if (py < h - 1) seeds(py + 1, left, right);
   }
+  if (marks)
+    std::memset(seen + low_row * kWords, 0, sizeof(uint64_t) * kWords * (high_row - low_row + 1));
+}
+
+void Screen::Fill(double x, double y, int colour, int border) {
+  const uint8_t c = static_cast<uint8_t>(Colour(colour)), b = static_cast<uint8_t>(Colour(border));
+  const int w = width(), h = height();
+  double fx = PixelColumnExact(x), fy = PixelRowExact(y);
+  if (!(fx > -0.5 && fx < w - 0.5 && fy > -0.5 && fy < h - 0.5)) return;
+  const int start_x = Round(fx), start_y = Round(fy);
+  if (state_->pixels[static_cast<size_t>(start_y) * w + start_x] == b) return;
+  if (!FillDisc(start_x, start_y, c, b)) FillSpans(start_x, start_y, c, b);
   Touch();
 }
 
@@ -312,14 +631,16 @@ Image Screen::Save(double x1, double y1, double x2, double y2) const {
 }
 
 bool Screen::PutXor(double x, double y, const Image& image) {
+  const int w = width(), h = height();
   int left = PixelColumn(x), bottom = PixelRow(y);
-  if (left < 0 || left + image.width > width() || bottom >= height() ||
-      bottom - image.height + 1 < 0 || image.width <= 0 || image.height <= 0)
+  if (left < 0 || left + image.width > w || bottom >= h || bottom - image.height + 1 < 0 ||
+      image.width <= 0 || image.height <= 0)
     return false;
+  const uint8_t mask = static_cast<uint8_t>(geometry().colours - 1);
   for (int i = 0; i < image.height; ++i) {
-    uint8_t* out = &state_->pixels[static_cast<size_t>(bottom - i) * width() + left];
+    uint8_t* out = &state_->pixels[static_cast<size_t>(bottom - i) * w + left];
     const uint8_t* in = &image.pixels[static_cast<size_t>(i) * image.width];
-    for (int j = 0; j < image.width; ++j) out[j] = static_cast<uint8_t>(Colour(out[j] ^ in[j]));
+    XorRow(out, in, static_cast<size_t>(image.width), mask);
   }
   Touch();
   return true;
@@ -337,14 +658,17 @@ void Screen::SetTextColours(int foreground, int background) {
 
 void Screen::DrawGlyph(int row, int column, uint8_t character, int foreground, int background) {
   const int cell = geometry().cell_height;
+  const int w = width();
   const unsigned char* glyph = cell == 16   ? &kFont8x16[character * 16]
                                : cell == 14 ? &kFont8x14[character * 14]
                                             : &kFont8x8[character * 8];
+  const uint64_t ink = kEveryByte * static_cast<uint8_t>(foreground);
+  const uint64_t paper = kEveryByte * static_cast<uint8_t>(background);
   int x0 = 8 * (column - 1), y0 = cell * (row - 1);
-  for (int dy = 0; dy < cell; ++dy) {
-    uint8_t* out = &state_->pixels[static_cast<size_t>(y0 + dy) * width() + x0];
-    for (int dx = 0; dx < 8; ++dx)
-      out[dx] = static_cast<uint8_t>((glyph[dy] & (0x80 >> dx)) ? foreground : background);
+  uint8_t* out = &state_->pixels[static_cast<size_t>(y0) * w + x0];
+  for (int dy = 0; dy < cell; ++dy, out += w) {
+    const uint64_t lit = kSpread[glyph[dy]] * 0xFF;
+    StoreEight(out, (ink & lit) | (paper & ~lit));
   }
 }
 

@@ -136,10 +136,35 @@ class Screen {
   void Touch() { ++state_->frame_serial; }
 
  private:
+  // A circle's outline as offsets from its centre pixel, kept per radius so
+  // the detector marks, thousands of one size, are not worked out again, and
+  // the pixels a fill from the centre covers while that outline is whole.
+  struct DiscShape {
+    double rx = -1;
+    double ry = -1;
+    int frame_width = 0;  // `linear` is for rows of this many pixels
+    int frame_height = 0;
+    int reach_x = 0;
+    int reach_y = 0;
+    std::vector<int16_t> dx, dy;  // distinct outline pixels
+    std::vector<int32_t> linear;  // dy * frame_width + dx of each
+    struct Span {
+      int16_t dy, from_dx, to_dx;
+    };
+    std::vector<Span> inside;  // empty when a fill would not stay inside
+    std::vector<int32_t> inside_linear;  // the same pixels one by one, for a small disc
+  };
+  static constexpr int kMaxDiscReach = 64;  // pixels; larger circles are drawn directly
+  static constexpr int kDiscShapes = 4;
+
   void DrawGlyph(int row, int column, uint8_t character, int foreground, int background);
   void Plot(int column, int row, int colour);
   void PixelLine(int x0, int y0, int x1, int y1, int colour);
   int Colour(int colour) const;
+  const DiscShape* FindShape(double rx) const;
+  const DiscShape* MakeShape(double rx, double ry);
+  bool FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border);
+  void FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border);
 
   ScreenState* state_;
   std::unique_ptr<ScreenState> own_;  // storage when not shared
@@ -147,9 +172,22 @@ class Screen {
   mutable VideoMode geometry_mode_ = VideoMode::kText80;
   bool physical_ = true;  // no window set since the mode was entered
   double window_x1_ = 0, window_y1_ = 0, window_x2_ = 1, window_y2_ = 1;
-  std::vector<uint32_t> fill_stack_;
-  std::vector<uint32_t> fill_seen_;  // generation of the fill that last saw a pixel
-  uint32_t fill_generation_ = 0;
+  // The last point mapped on each axis (a circle and the fill of its disc
+  // map the same point), and the circle scale: each is a division.
+  mutable uint64_t memo_x_bits_ = 0, memo_y_bits_ = 0;
+  mutable double memo_column_ = 0, memo_row_ = 0;
+  mutable int memo_width_ = 0, memo_height_ = 0;  // 0: nothing kept
+  double circle_scale_ = 1;
+  int circle_scale_width_ = 0;  // 0: not worked out for this window
+  std::vector<uint32_t> fill_stack_;  // seeds: row << 16 | column
+  std::vector<uint64_t> fill_seen_;   // a bit a pixel, while a fill's colour is not its border
+  DiscShape discs_[kDiscShapes];
+  int next_disc_ = 0;
+  const DiscShape* last_shape_ = nullptr;  // the one asked for last
+  // The circle drawn last, for the fill of its disc.
+  const DiscShape* last_disc_ = nullptr;
+  int last_disc_x_ = 0, last_disc_y_ = 0;
+  uint8_t last_disc_colour_ = 0;
 };
 
 }  // namespace platform

@@ -3,12 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using platform::Image;
 using platform::Screen;
 using platform::VideoMode;
+
+std::vector<uint8_t> Frame(const Screen& screen) {
+  const uint8_t* pixels = screen.state().pixels;
+  return {pixels, pixels + screen.width() * screen.height()};
+}
+
+// What a fill from (x, y) must leave, found pixel by pixel: everything
+// 4-connected to the start without crossing the border colour.
+std::vector<uint8_t> FilledOneByOne(std::vector<uint8_t> pixels, int width, int height, int x, int y,
+                                    uint8_t colour, uint8_t border) {
+  if (pixels[y * width + x] == border) return pixels;
+  std::vector<bool> reached(pixels.size(), false);
+  std::vector<int> todo = {y * width + x};
+  reached[todo.back()] = true;
+  while (!todo.empty()) {
+    int at = todo.back();
+    todo.pop_back();
+    int px = at % width, py = at / width;
+    const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[1] < 0 || n[0] >= width || n[1] >= height) continue;
+      int i = n[1] * width + n[0];
+      if (reached[i] || pixels[i] == border) continue;
+      reached[i] = true;
+      todo.push_back(i);
+    }
+  }
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (reached[i]) pixels[i] = colour;
+  return pixels;
+}
 
 TEST(ScreenMapping, WorldToPixelTable) {
   struct Case {
@@ -110,6 +144,81 @@ TEST(ScreenFill, StopsAtBorderAndEdges) {
   screen.Fill(300, 300, 14, 2);
   EXPECT_EQ(screen.PixelAt(639, 0), 14);
   EXPECT_EQ(screen.PixelAt(0, 0), 1);
+}
+
+// Frames of scattered pixels make many small pockets, runs that end at
+// every place in a word, and areas that wind back on themselves.
+TEST(ScreenFill, CoversWhatAPixelByPixelFillCovers) {
+  struct Case {
+    const char* name;
+    VideoMode mode;
+    int density_percent;  // pixels that get a colour of 1 .. colours - 1
+    int colours;
+    int colour, border;
+  };
+  const Case cases[] = {
+      {"sparse border", VideoMode::kVga640x480, 20, 3, 1, 2},
+      {"dense border, many pockets", VideoMode::kVga640x480, 55, 2, 3, 1},
+      {"fill colour already in the area", VideoMode::kVga640x480, 40, 3, 2, 1},
+      {"fill colour is the border", VideoMode::kVga640x480, 45, 2, 1, 1},
+      {"fill colour is the start's", VideoMode::kVga640x480, 30, 3, 0, 2},
+      {"four-colour mode", VideoMode::kCga320, 45, 4, 5, 2},  // 5 is colour 1 there
+      {"350 rows", VideoMode::kEga640x350, 50, 3, 4, 1},
+  };
+  uint32_t seed = 2024;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (const Case& c : cases) {
+    Screen screen;
+    ASSERT_TRUE(screen.SetMode(c.mode)) << c.name;
+    const int w = screen.width(), h = screen.height();
+    const uint8_t mask = c.mode == VideoMode::kCga320 ? 3 : 15;
+    for (int start = 0; start < 6; ++start) {
+      for (int r = 0; r < h; ++r)
+        for (int col = 0; col < w; ++col)
+          if (static_cast<int>(next() % 100) < c.density_percent)
+            screen.SetPixel(col, r, 1 + static_cast<int>(next() % (c.colours - 1)));
+      int x = static_cast<int>(next() % w), y = static_cast<int>(next() % h);
+      if (start == 0) x = 0, y = h - 1;
+      if (start == 1) x = w - 1, y = 0;
+      std::vector<uint8_t> expected = FilledOneByOne(Frame(screen), w, h, x, y, c.colour & mask, c.border & mask);
+      screen.Fill(x, y, c.colour, c.border);  // no window set: pixel coordinates
+      ASSERT_EQ(Frame(screen), expected) << c.name << " from " << x << "," << y;
+    }
+  }
+}
+
+// A circle and the fill of its disc, whatever lies in or across the outline.
+TEST(ScreenFill, DiscFillsAsAnyFill) {
+  struct Case {
+    const char* name;
+    double radius;         // pixels
+    int column, row;       // centre
+    int spot_dx, spot_dy;  // pixels set after the circle, from the centre
+    int spot_colour;       // -1: none
+    bool ring;             // the four pixels around the spot instead of the spot
+  };
+  const Case cases[] = {
+      {"detector mark, clean", 1.745, 300, 200, 0, 0, -1, false},
+      {"border colour inside", 1.745, 300, 200, 1, 0, 2, false},
+      {"outline broken", 1.745, 300, 200, 0, 2, 0, false},
+      {"outline broken, large", 10.24, 300, 200, 10, 0, 0, false},
+      {"a pocket inside closed off in the border colour", 10.24, 300, 200, 5, 0, 2, true},
+      {"cut by the screen edge", 10.24, 5, 475, 0, 0, -1, false},
+      {"legend disc", 2, 40, 328, 0, 0, -1, false},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.SetMode(VideoMode::kVga640x480);
+    screen.Line(0, 200, 639, 210, 2);  // something of the border colour nearby
+    screen.Circle(c.column, c.row, c.radius, 2);
+    const int x = c.column + c.spot_dx, y = c.row + c.spot_dy;
+    if (c.spot_colour >= 0 && !c.ring) screen.SetPixel(x, y, c.spot_colour);
+    if (c.spot_colour >= 0 && c.ring)
+      for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) screen.SetPixel(x + dx, y + dy, c.spot_colour);
+    std::vector<uint8_t> expected = FilledOneByOne(Frame(screen), 640, 480, c.column, c.row, 2, 2);
+    screen.Fill(c.column, c.row, 2, 2);
+    EXPECT_EQ(Frame(screen), expected) << c.name;
+  }
 }
 
 TEST(ScreenCircle, FilledDiscHasTheRadiusAndStaysInside) {
