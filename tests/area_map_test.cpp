@@ -220,28 +220,6 @@ TEST(AreaMapStrips, OtherModesDrawTheirOwnCount) {
   }
 }
 
-TEST(AreaMapStrips, DecodedAsTheScreenStoresImages) {
-  uint32_t seed = 12345;
-  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  for (auto [width, height] : {std::pair{640, 49}, {1, 1}, {7, 3}, {8, 2}, {9, 5}, {643, 4}}) {
-    platform::Image image{width, height, {}};
-    for (int i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<uint8_t>(next() % 16));
-    std::vector<uint8_t> bytes = platform::EncodePlanarImage(image);
-    platform::Image ours, theirs;
-    ASSERT_TRUE(freeway::DecodeStripImage(bytes.data(), bytes.size(), ours)) << width;
-    ASSERT_TRUE(platform::DecodePlanarImage(bytes.data(), bytes.size(), theirs)) << width;
-    EXPECT_EQ(ours.width, width);
-    EXPECT_EQ(ours.height, height);
-    EXPECT_EQ(ours.pixels, image.pixels) << width;
-    EXPECT_EQ(ours.pixels, theirs.pixels) << width;
-    EXPECT_FALSE(freeway::DecodeStripImage(bytes.data(), bytes.size() - 1, ours)) << width;
-  }
-  const uint8_t empty[] = {0, 0, 5, 0};
-  platform::Image image;
-  EXPECT_FALSE(freeway::DecodeStripImage(empty, sizeof empty, image));
-  EXPECT_FALSE(freeway::DecodeStripImage(empty, 3, image));
-}
-
 TEST(AreaMapStrips, NoModeIsReported) {
   StationDir dir;
   MemoryPc m;

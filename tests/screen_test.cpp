@@ -288,6 +288,27 @@ TEST(ScreenImages, TwoXorPutsRestoreAndPlanarRoundTrip) {
   EXPECT_FALSE(platform::DecodePlanarImage(bytes.data(), bytes.size() - 1, back));
 }
 
+// Widths that end inside a plane byte, and images too short for their size.
+TEST(ScreenImages, PlanarDecodeAtAnyWidth) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (auto [width, height] : {std::pair{640, 49}, {1, 1}, {7, 3}, {8, 2}, {9, 5}, {643, 4}}) {
+    Image image{width, height, {}};
+    for (int i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<uint8_t>(next() % 16));
+    std::vector<uint8_t> bytes = platform::EncodePlanarImage(image);
+    Image back{3, 3, std::vector<uint8_t>(100, 9)};  // a buffer used before
+    ASSERT_TRUE(platform::DecodePlanarImage(bytes.data(), bytes.size(), back)) << width;
+    EXPECT_EQ(back.width, width);
+    EXPECT_EQ(back.height, height);
+    EXPECT_EQ(back.pixels, image.pixels) << width;
+    EXPECT_FALSE(platform::DecodePlanarImage(bytes.data(), bytes.size() - 1, back)) << width;
+  }
+  const uint8_t empty[] = {0, 0, 5, 0};
+  Image image;
+  EXPECT_FALSE(platform::DecodePlanarImage(empty, sizeof empty, image));
+  EXPECT_FALSE(platform::DecodePlanarImage(empty, 3, image));
+}
+
 TEST(ScreenLines, ClippedLineTowardsAFarPoint) {
   Screen screen;
   screen.SetMode(VideoMode::kVga640x480);

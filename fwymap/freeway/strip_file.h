@@ -29,10 +29,6 @@ std::string StripFileName(int number);
 // in the four-colour mode. "" or what is wrong with the file.
 std::string LoadStrip(const std::string& name, int colours, StripBuffer& strip);
 
-// The 16-colour modes' stored image, as platform::DecodePlanarImage reads
-// it, eight pixels at a time: the map puts ten strips back on every redraw.
-bool DecodeStripImage(const uint8_t* bytes, size_t size, platform::Image& image);
-
 // The four-colour mode's stored image: the width in bits (two a pixel), the
 // height, then each row packed four pixels to a byte, the leftmost in the
 // top bits. False when the bytes do not hold a whole image.
