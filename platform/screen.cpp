@@ -100,13 +100,34 @@ int FirstNotOf(const uint8_t* row, int from, int to, uint8_t value) {
   return to;
 }
 
-// The spans of a small disc are a few pixels, too short for a library call.
+// Spans of a disc are tens of pixels at most, too short for a library call.
+constexpr int kLongSpan = 64;
+
 void Paint(uint8_t* at, int count, uint8_t colour) {
-  if (count > kShortScan) {
+  if (count > kLongSpan) {
     std::memset(at, colour, static_cast<size_t>(count));
     return;
   }
-  for (int i = 0; i < count; ++i) at[i] = colour;
+  const uint64_t pattern = kEveryByte * colour;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(at + i, &pattern, 8);
+  for (; i < count; ++i) at[i] = colour;
+}
+
+// Whether any of `count` pixels is `value`, a word at a time.
+bool HasPixel(const uint8_t* at, int count, uint8_t value) {
+  const uint64_t pattern = kEveryByte * value;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, at + i, 8);
+    word ^= pattern;
+    // Non-zero exactly when some byte of the word is zero.
+    if ((word - kEveryByte) & ~word & (kEveryByte << 7)) return true;
+  }
+  for (; i < count; ++i)
+    if (at[i] == value) return true;
+  return false;
 }
 
 // out = (out ^ in) masked to the mode's colours, a word at a time.
@@ -305,8 +326,10 @@ void Screen::PixelLine(int x0, int y0, int x1, int y1, int colour) {
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int error = dx + dy;
+  // Every pixel lies between the ends, so ends on the screen need no test per pixel.
+  const bool inside = x0 >= 0 && y0 >= 0 && x0 < w && y0 < h && x1 >= 0 && y1 >= 0 && x1 < w && y1 < h;
   for (;;) {
-    if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) pixels[static_cast<size_t>(y0) * w + x0] = c;
+    if (inside || (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h)) pixels[static_cast<size_t>(y0) * w + x0] = c;
     if (x0 == x1 && y0 == y1) break;
     int twice = 2 * error;
     if (twice >= dy) {
@@ -338,8 +361,12 @@ void Screen::Line(double x1, double y1, double x2, double y2, int colour) {
     }
     return true;
   };
-  if (!clip(-dx, px0 - low_x) || !clip(dx, high_x - px0) || !clip(-dy, py0 - low_y) ||
-      !clip(dy, high_y - py0))
+  // With both ends on the screen the clip keeps t0 = 0 and t1 = 1 exactly
+  // (the ratios are <= 0 or >= 1), so its divisions are left out.
+  const bool inside = px0 >= low_x && px0 <= high_x && px1 >= low_x && px1 <= high_x && py0 >= low_y &&
+                      py0 <= high_y && py1 >= low_y && py1 <= high_y;
+  if (!inside && (!clip(-dx, px0 - low_x) || !clip(dx, high_x - px0) || !clip(-dy, py0 - low_y) ||
+                  !clip(dy, high_y - py0)))
     return;
   double cx0 = px0 + t0 * dx, cy0 = py0 + t0 * dy, cx1 = px0 + t1 * dx, cy1 = py0 + t1 * dy;
   PixelLine(Round(cx0), Round(cy0), Round(cx1), Round(cy1), Colour(colour));
@@ -541,10 +568,8 @@ bool Screen::FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border) 
     for (const int32_t* offset = first; offset != end; ++offset) centre[*offset] = colour;
     return true;
   }
-  for (const DiscShape::Span& span : shape->inside) {
-    const uint8_t* row = centre + span.dy * w;
-    if (FirstOf(row, span.from_dx, span.to_dx + 1, border) <= span.to_dx) return false;
-  }
+  for (const DiscShape::Span& span : shape->inside)
+    if (HasPixel(centre + span.dy * w + span.from_dx, span.to_dx - span.from_dx + 1, border)) return false;
   for (const DiscShape::Span& span : shape->inside)
     Paint(centre + span.dy * w + span.from_dx, span.to_dx - span.from_dx + 1, colour);
   return true;
@@ -552,7 +577,8 @@ bool Screen::FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border) 
 
 // Scan-line flood fill. Every span filled runs from border to border (or
 // the screen edge), so a span is known as done by any one of its pixels: by
-// its colour when that is the border, else by a seen bit.
+// its colour when that is the border, else by a seen bit. A seed remembers
+// the span it came from, which needs no second look from below.
 void Screen::FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border) {
   const int w = width(), h = height();
   uint8_t* pixels = state_->pixels;
@@ -565,21 +591,24 @@ void Screen::FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border)
   };
   int low_row = start_y, high_row = start_y;
   fill_stack_.clear();
-  fill_stack_.push_back(static_cast<uint32_t>(start_y) << 16 | static_cast<uint32_t>(start_x));
-  auto seeds = [&](int py, int left, int right) {
+  // No span above or below the start.
+  fill_stack_.push_back({static_cast<int16_t>(start_x), static_cast<int16_t>(start_y), 1, 0, 0});
+  // Seeds for the open runs of row `py` within [left, right], coming from `from_row`'s span.
+  auto seeds = [&](int py, int left, int right, int parent_left, int parent_right, int from_row) {
     const uint8_t* row = pixels + static_cast<size_t>(py) * w;
     for (int i = left;;) {
       i = FirstNotOf(row, i, right + 1, border);
       if (i > right) return;
       if (!marks || !is_seen(i, py))
-        fill_stack_.push_back(static_cast<uint32_t>(py) << 16 | static_cast<uint32_t>(i));
+        fill_stack_.push_back({static_cast<int16_t>(i), static_cast<int16_t>(py), static_cast<int16_t>(parent_left),
+                               static_cast<int16_t>(parent_right), static_cast<int16_t>(from_row)});
       i = FirstOf(row, i + 1, right + 1, border);
     }
   };
   while (!fill_stack_.empty()) {
-    const uint32_t seed = fill_stack_.back();
+    const FillSeed seed = fill_stack_.back();
     fill_stack_.pop_back();
-    const int py = static_cast<int>(seed >> 16), px = static_cast<int>(seed & 0xFFFF);
+    const int py = seed.y, px = seed.x;
     uint8_t* row = pixels + static_cast<size_t>(py) * w;
     if (row[px] == border || (marks && is_seen(px, py))) continue;
     const int left = AfterLastOf(row, px, border);
@@ -595,8 +624,16 @@ void Screen::FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border)
       low_row = std::min(low_row, py);
       high_row = std::max(high_row, py);
     }
-    if (py > 0) seeds(py - 1, left, right);
-    if (py < h - 1) seeds(py + 1, left, right);
+    for (int ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      if (seed.parent_left <= seed.parent_right && ny == seed.parent_row) {
+        // The span this one was seeded from lies there and is done.
+        if (left < seed.parent_left) seeds(ny, left, seed.parent_left - 1, left, right, py);
+        if (right > seed.parent_right) seeds(ny, seed.parent_right + 1, right, left, right, py);
+      } else {
+        seeds(ny, left, right, left, right, py);
+      }
+    }
   }
   if (marks)
     std::memset(seen + low_row * kWords, 0, sizeof(uint64_t) * kWords * (high_row - low_row + 1));

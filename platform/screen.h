@@ -179,7 +179,13 @@ class Screen {
   mutable int memo_width_ = 0, memo_height_ = 0;  // 0: nothing kept
   double circle_scale_ = 1;
   int circle_scale_width_ = 0;  // 0: not worked out for this window
-  std::vector<uint32_t> fill_stack_;  // seeds: row << 16 | column
+  // A pixel to fill from, and the span of the row it was found from.
+  struct FillSeed {
+    int16_t x, y;
+    int16_t parent_left, parent_right;  // none when left > right
+    int16_t parent_row;
+  };
+  std::vector<FillSeed> fill_stack_;
   std::vector<uint64_t> fill_seen_;   // a bit a pixel, while a fill's colour is not its border
   DiscShape discs_[kDiscShapes];
   int next_disc_ = 0;
