@@ -47,6 +47,14 @@ constexpr std::array<uint64_t, 256> MakeSpreadTable() {
 }
 constexpr std::array<uint64_t, 256> kSpread = MakeSpreadTable();
 
+// The same with each pixel byte all ones: the pixels a glyph row lights.
+constexpr std::array<uint64_t, 256> MakeLitTable() {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) table[value] = kSpread[value] * 0xFF;
+  return table;
+}
+constexpr std::array<uint64_t, 256> kLit = MakeLitTable();
+
 // Eight pixel bytes, pixel p from bits 8 * p to 8 * p + 7.
 void StoreEight(uint8_t* out, uint64_t eight) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -703,10 +711,8 @@ void Screen::DrawGlyph(int row, int column, uint8_t character, int foreground, i
   const uint64_t paper = kEveryByte * static_cast<uint8_t>(background);
   int x0 = 8 * (column - 1), y0 = cell * (row - 1);
   uint8_t* out = &state_->pixels[static_cast<size_t>(y0) * w + x0];
-  for (int dy = 0; dy < cell; ++dy, out += w) {
-    const uint64_t lit = kSpread[glyph[dy]] * 0xFF;
-    StoreEight(out, (ink & lit) | (paper & ~lit));
-  }
+  const uint64_t change = ink ^ paper;
+  for (int dy = 0; dy < cell; ++dy, out += w) StoreEight(out, paper ^ (change & kLit[glyph[dy]]));
 }
 
 void Screen::PutCell(int row, int column, uint8_t character, int foreground, int background) {
@@ -719,14 +725,27 @@ void Screen::PutCell(int row, int column, uint8_t character, int foreground, int
 }
 
 void Screen::Write(std::string_view text) {
-  int foreground = IsText() ? state_->foreground : geometry().colours - 1;
-  int background = IsText() ? state_->background : 0;
-  int row = state_->cursor_row, column = state_->cursor_column;
-  for (char c : text) {
-    PutCell(row, column, static_cast<uint8_t>(c), foreground, background);
-    ++column;
+  const ModeGeometry& g = geometry();
+  const int foreground = IsText() ? state_->foreground : g.colours - 1;
+  const int background = IsText() ? state_->background : 0;
+  const int row = state_->cursor_row;
+  int column = state_->cursor_column;
+  // The cells of the grid that the text reaches; the rest is cut.
+  if (row >= 1 && row <= g.rows) {
+    const uint8_t attribute = static_cast<uint8_t>((background & 15) << 4 | (foreground & 15));
+    const int ink = Colour(foreground), paper = Colour(background);
+    const int first = std::max(column, 1);
+    const int last = static_cast<int>(std::min<int64_t>(g.columns, int64_t{column} + std::ssize(text) - 1));
+    for (int c = first; c <= last; ++c) {
+      const uint8_t character = static_cast<uint8_t>(text[c - column]);
+      const size_t cell = static_cast<size_t>(row - 1) * kMaxTextColumns + (c - 1);
+      state_->characters[cell] = character;
+      state_->attributes[cell] = attribute;
+      DrawGlyph(row, c, character, ink, paper);
+    }
+    if (first <= last) Touch();
   }
-  state_->cursor_column = column;
+  state_->cursor_column = column + static_cast<int>(text.size());
 }
 
 void Screen::WriteLine(std::string_view text) {
