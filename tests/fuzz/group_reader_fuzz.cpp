@@ -1,0 +1,68 @@
+// The four-line group reader of Coast.utm and Fwy.utm: the groups as read,
+// the coast table and the freeway segment table with their capacities, and
+// the lines drawn from them.
+#include <cmath>
+#include <string>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/freeway_lines.h"
+#include "fwymap/freeway/group_reader.h"
+
+namespace {
+fuzz::MemoryPc* pc = nullptr;
+freeway::MapState* map = nullptr;
+freeway::SegmentTable* segments = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::MakeScratchDir();
+  pc = new fuzz::MemoryPc;
+  map = new freeway::MapState;
+  segments = new freeway::SegmentTable;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDir here;
+  std::string_view bytes = fuzz::Bytes(data, size);
+
+  // The reader itself, with a caller that takes a few pieces and then no more.
+  int offered = 0;
+  freeway::GroupReport report = freeway::ReadPointGroups(bytes, [&](const freeway::GroupPiece& piece) {
+    fuzz::Require(piece.first.easting_field.size() <= 6 && piece.first.northing_field.size() <= 7,
+                  "a point field is wider than its columns");
+    return ++offered <= 40;
+  });
+  fuzz::Require(report.pieces <= offered, "more pieces counted than offered");
+  fuzz::Require(report.end != freeway::GroupEnd::kStopped || offered == 41, "stopped without a full table");
+
+  fuzz::PutFile("Coast.utm", bytes);
+  fuzz::PutFile("Fwy.utm", bytes);
+  fuzz::Require(freeway::ReadCoastTable(*map).empty(), "a coast file that is there was refused");
+  int coast_count = static_cast<int>(map->CoastCount);
+  fuzz::Require(map->CoastCount == coast_count && coast_count % 2 == 1 && coast_count >= 1 &&
+                    coast_count <= freeway::kCoastCapacity + 1,
+                "CoastCount out of its range");
+  fuzz::Require(freeway::ReadFreewaySegments(*segments).empty(), "a segment file that is there was refused");
+  fuzz::Require(segments->SegmentCount >= 0 && segments->SegmentCount <= freeway::kSegmentCapacity,
+                "SegmentCount out of its range");
+
+  // Screen::Line cannot take a point at infinity yet (an easting such as
+  // "346d48" is beyond single precision; map_faults_test has the case):
+  // such tables are read, not drawn, until the screen ignores those points.
+  bool finite = true;
+  for (int j = 1; j < coast_count; ++j) finite = finite && std::isfinite(map->CoastX[j]);
+  for (int j = 1; j <= segments->SegmentCount; ++j)
+    finite = finite && std::isfinite(segments->FreewaySegments[j].X1) && std::isfinite(segments->FreewaySegments[j].Y1);
+  if (!finite) return 0;
+
+  platform::Screen& screen = pc->pc.screen();
+  map->MapWindow = {static_cast<float>(fuzz::kRegionXMin), static_cast<float>(fuzz::kRegionXMax),
+                    static_cast<float>(fuzz::kRegionYMin), static_cast<float>(fuzz::kRegionYMax)};
+  screen.SetMode(platform::VideoMode::kVga640x480);
+  freeway::DrawAreaOverlay(pc->pc, *map);
+  screen.SetWindow(fuzz::kRegionXMin, fuzz::kRegionYMin, fuzz::kRegionXMax, fuzz::kRegionYMax);
+  freeway::DrawFreewaySegments(pc->pc, *segments);
+  return 0;
+}

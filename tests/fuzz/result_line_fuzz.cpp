@@ -1,0 +1,50 @@
+// The map's readers of the fetch program's files: the outcome field of the
+// first line of Brevanor.msg, and on "OK" the status line of Sensor.sta
+// plotted over the installed detector table.
+#include <string>
+
+#include "fwymap/freeway/freeway.h"
+#include "platform/files.h"
+#include "shared/lines.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+fuzz::MemoryPc* pc = nullptr;
+freeway::MapState* map = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pc = new fuzz::MemoryPc;
+  map = new freeway::MapState;
+  std::optional<std::string> sensors = platform::ReadWholeFile(PELORIX_SOURCE_DIR "/data/Sensor.utm");
+  fuzz::MakeScratchDir();
+  fuzz::InScratchDir here;
+  fuzz::PutFile("Sensor.utm", sensors.value_or("END\r\n"));
+  freeway::ReadDetectorTable(*map);
+  map->MapWindow = {static_cast<float>(fuzz::kRegionXMin), static_cast<float>(fuzz::kRegionXMax),
+                    static_cast<float>(fuzz::kRegionYMin), static_cast<float>(fuzz::kRegionYMax)};
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDir here;
+  std::string_view bytes = fuzz::Bytes(data, size);
+  fuzz::PutFile("BREVANOR.MSG", bytes);
+  std::optional<std::string> message = platform::ReadWholeFile("Brevanor.msg");
+  fuzz::Require(message && *message == bytes, "the message file not read back whole");
+  std::string first = shared::FirstLine(*message);
+  fuzz::Require(first.find('\r') == std::string::npos && first.size() <= size, "a first line past its CR");
+  std::string_view fetch_result = shared::Columns(first, 21, 32);
+  fuzz::Require(fetch_result.size() <= 12, "an outcome field longer than 12 characters");
+  if (fetch_result.substr(0, 2) != "OK") return 0;
+
+  fuzz::PutFile("SENSOR.STA", bytes);
+  std::string states = "kept";
+  std::string problem = freeway::ReadSensorStatus(states);
+  fuzz::Require(problem.empty() == !states.empty(), "states taken with a problem, or none without one");
+  fuzz::Require(states.find('\r') == std::string::npos, "a status line past its CR");
+  map->StatusText = states;
+  pc->pc.screen().SetMode(platform::VideoMode::kVga640x480);
+  freeway::PlotDetectors(pc->pc, *map);
+  return 0;
+}

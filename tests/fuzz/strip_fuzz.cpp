@@ -1,0 +1,46 @@
+// The background strip files: the header, the length against the strip
+// buffer, both stored-image layouts, and the strip put on the screen.
+#include <string>
+
+#include "fwymap/freeway/strip_file.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+fuzz::MemoryPc* pc = nullptr;
+freeway::StripBuffer* strip = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::MakeScratchDir();
+  pc = new fuzz::MemoryPc;
+  strip = new freeway::StripBuffer;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDir here;
+  platform::Image image;
+  if (platform::DecodePlanarImage(data, size, image))
+    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height, "planar image size");
+  if (freeway::DecodeTwoBitImage(data, size, image))
+    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height, "two-bit image size");
+
+  fuzz::PutFile("Map0.grh", fuzz::Bytes(data, size));
+  platform::Screen& screen = pc->pc.screen();
+  struct Layout {
+    platform::VideoMode mode;
+    int colours;
+  };
+  for (Layout layout : {Layout{platform::VideoMode::kVga640x480, 16}, Layout{platform::VideoMode::kCga320, 4}}) {
+    std::string problem = freeway::LoadStrip("Map0.grh", layout.colours, *strip);
+    fuzz::Require(strip->length <= freeway::kStripBufferBytes, "a strip longer than its buffer was taken");
+    fuzz::Require(strip->bytes.size() == freeway::kStripBufferBytes, "the strip buffer changed its size");
+    if (!problem.empty()) continue;
+    screen.SetMode(layout.mode);
+    screen.SetPixelWindow();
+    // The first band and the last, as the map puts them back.
+    screen.PutXor(0, 0, strip->image);
+    screen.PutXor(0, 48.0 * 9 - 1, strip->image);
+  }
+  return 0;
+}
