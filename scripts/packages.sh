@@ -1,8 +1,11 @@
 # Debian packages the station needs, installed only when missing.
 # Sourced by ./run-station and ./run-tests.
 
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full"
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils"
+# The build's configuration looks for all of BUILD_PACKAGES; making the
+# region's files again (tools/mapdata) needs GMT and its coastlines, which
+# only the tests run.
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev libproj-dev libgtest-dev libbenchmark-dev"
+TEST_PACKAGES="libgmock-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils"
 
 ensure_packages() {
   local missing=""
