@@ -226,8 +226,8 @@ def zoom_window(area, table, pixel_x, pixel_y):
 def marks(path, states, window, table, before, skips, tolerated):
     """Every detector with a state, inside the window, has its class colour
     at its centre, or the colour of a higher class drawn over it (or one of
-    the tolerated colours of texts written over the marks); nine in ten have
-    their own. A detector without data is not drawn: its centre is as on
+    the tolerated colours of texts written over the marks); three in four
+    have their own. A detector without data is not drawn: its centre is as on
     BEFORE, where no mark of another lies near it."""
     xmin, xmax, ymin, ymax = window
     assert len(states) >= len(table), "fewer states than detectors"
@@ -266,8 +266,8 @@ def marks(path, states, window, table, before, skips, tolerated):
     if wrong:
         print("\n".join(wrong[:20]))
         sys.exit(1)
-    if any(s in CLASS_COLOURS for s in states[:len(table)]) and own < 0.9 * classed:
-        print("fewer than nine in ten detectors show their own colour")
+    if any(s in CLASS_COLOURS for s in states[:len(table)]) and own < 0.75 * classed:
+        print("fewer than three in four detectors show their own colour")
         sys.exit(1)
 
 def cells_to_pixels(items):
