@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -24,11 +23,15 @@ bool IsProgram(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> Words(const std::string& line) {
+// Splits at blanks and tabs.
+std::vector<std::string> Split(const std::string& text, const char* separators) {
   std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word) words.push_back(word);
+  size_t start = text.find_first_not_of(separators);
+  while (start != std::string::npos) {
+    size_t end = text.find_first_of(separators, start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(separators, end);
+  }
   return words;
 }
 
@@ -48,9 +51,8 @@ std::string FindCommand(const std::string& name) {
   if (name.find('/') != std::string::npos) return IsProgram(name) ? name : std::string();
   std::vector<std::string> dirs = {".", ProgramDirectory()};
   if (const char* path = std::getenv("PATH")) {
-    std::istringstream in(path);
-    std::string dir;
-    while (std::getline(in, dir, ':')) dirs.push_back(dir.empty() ? "." : dir);
+    // An empty entry of PATH is the current directory, already first.
+    for (const std::string& dir : Split(path, ":")) dirs.push_back(dir);
   }
   for (const std::string& dir : dirs) {
     std::string candidate = dir + "/" + name;
@@ -61,7 +63,7 @@ std::string FindCommand(const std::string& name) {
 
 ShellReport RunCommand(Pc& pc, const std::string& line) {
   ShellReport report;
-  std::vector<std::string> words = Words(line);
+  std::vector<std::string> words = Split(line, " \t");
   if (words.empty()) return report;
   if (strcasecmp(words[0].c_str(), "CLS") == 0) {
     pc.screen().Clear();
