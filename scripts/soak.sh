@@ -33,17 +33,24 @@ export TZ=UTC
 export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:${ASAN_OPTIONS:-}"
 limit=${RSS_KIB:-1024}
 [ "${SANITIZED:-0}" = 1 ] && limit=""
-# One shell under libfaketime starts both, so their clocks agree; the map
-# finds the fetch program on PATH.
+# The fetch program as the map finds it in the station: the real one, its
+# clock sped up with the simulator's. The map runs on the test's own clock.
+cat > "$station/halvidor" <<SH
+#!/bin/sh
+exec env LD_PRELOAD="$faketime_lib" "$build/halvidor/halvidor"
+SH
+chmod +x "$station/halvidor"
+# One shell under libfaketime starts the simulator and hands its clock on
+# (FAKETIME_SHARED) to every fetch; the map itself is started without it.
 cd "$station"
-env LD_PRELOAD="$faketime_lib" FAKETIME="+0 x$speedup" PATH="$build/halvidor:$PATH" \
+env LD_PRELOAD="$faketime_lib" FAKETIME="+0 x$speedup" \
   PELORIX_SOAK_STATION="$station" PELORIX_SOAK_CYCLES="$cycles" ${limit:+PELORIX_SOAK_RSS_KIB=$limit} \
   MODEMSIM="$build/tools/modemsim/modemsim" UNIT_TESTS="$build/tests/unit_tests" bash -c '
     "$MODEMSIM" -q --line-speed 9600 </dev/null >/dev/null 2>modemsim.err &
     sim=$!
     for _ in $(seq 500); do [ -L COM1 ] && break; sleep 0.01; done
     status=0
-    "$UNIT_TESTS" --gtest_filter=AreaMapSoak.* --gtest_brief=1 </dev/null || status=$?
+    env -u LD_PRELOAD "$UNIT_TESTS" --gtest_filter=AreaMapSoak.* --gtest_brief=1 </dev/null || status=$?
     kill $sim
     wait $sim || true
     [ ! -s modemsim.err ] || { echo "modemsim:"; cat modemsim.err; }
