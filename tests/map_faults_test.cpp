@@ -138,7 +138,8 @@ TEST_F(MapFaults, MissingOrUnusableFilesAreNamedOnTheWayBackToTheMenu) {
       {"no strip", [](MapFaults& t) { t.dir_.Remove("Map4.grh"); }, "Map4.grh is missing"},
       {"Xyminmax.txt cut short", [](MapFaults& t) { t.dir_.Write("Xyminmax.txt", "346000,434000,3730000"); },
        "Xyminmax.txt holds fewer than four numbers"},
-      {"strip with a wrong first byte", [&](MapFaults& t) { t.dir_.Write("Map2.grh", "\xFC" + strip.substr(1)); },
+      {"strip with a wrong first byte",
+       [&](MapFaults& t) { t.dir_.Write("Map2.grh", "\xFC" + strip.substr(1)); },
        "Map2.grh is not a picture strip"},
       {"strip longer than its buffer",
        [](MapFaults& t) { t.dir_.Write("Map7.grh", map_fixture::StripFile(std::vector<uint8_t>(15685, 0))); },
@@ -157,9 +158,11 @@ TEST_F(MapFaults, MissingOrUnusableFilesAreNamedOnTheWayBackToTheMenu) {
 // says which file is damaged instead of leaving out what did not fit.
 TEST_F(MapFaults, FilesCutInsideAGroupOrPastTheirTablesAreNamed) {
   std::string coast_pieces, sensors, segments;
-  for (int j = 0; j <= freeway::kCoastCapacity / 2; ++j) coast_pieces += Group(350000 + j, 3750000, 350100 + j, 3750100);
+  for (int j = 0; j <= freeway::kCoastCapacity / 2; ++j)
+    coast_pieces += Group(350000 + j, 3750000, 350100 + j, 3750100);
   for (int j = 0; j <= freeway::kDetectorCapacity; ++j) sensors += SensorLine(350000 + j, 3750000);
-  for (int j = 0; j <= freeway::kSegmentCapacity; ++j) segments += Group(380000 + j, 3760000, 380100 + j, 3760100);
+  for (int j = 0; j <= freeway::kSegmentCapacity; ++j)
+    segments += Group(380000 + j, 3760000, 380100 + j, 3760100);
   std::string coast = Installed("Coast.utm");
   std::string fwy = Installed("Fwy.utm");
   struct Case {

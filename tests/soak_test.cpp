@@ -75,7 +75,8 @@ TEST(AreaMapSoak, RefreshCyclesLeaveNothingBehind) {
   if (station == nullptr) {
     GTEST_SKIP() << "run by tests/e2e/soak_quick.sh and scripts/soak.sh";
   }
-  const int cycles = std::atoi(std::getenv("PELORIX_SOAK_CYCLES") ? std::getenv("PELORIX_SOAK_CYCLES") : "20");
+  const int cycles =
+      std::atoi(std::getenv("PELORIX_SOAK_CYCLES") ? std::getenv("PELORIX_SOAK_CYCLES") : "20");
   const char* allowed = std::getenv("PELORIX_SOAK_RSS_KIB");
   // The first cycles fill what is made once and kept (the screen's caches,
   // the C library's buffers); the figures are taken after them.
@@ -110,10 +111,11 @@ TEST(AreaMapSoak, RefreshCyclesLeaveNothingBehind) {
   std::vector<int> left = Children();
   std::filesystem::current_path(previous);
 
-  std::printf("soak: %d cycles plotted, %d failed fetches; after %d cycles RSS %ld KiB and %d descriptors,"
-              " after %d cycles RSS %ld KiB (growth %ld KiB) and %d descriptors; %zu children left\n",
-              plotted, failed, warm_up, before.rss_kib, before.descriptors, cycles, after.rss_kib,
-              after.rss_kib - before.rss_kib, after.descriptors, left.size());
+  std::printf(
+      "soak: %d cycles plotted, %d failed fetches; after %d cycles RSS %ld KiB and %d descriptors,"
+      " after %d cycles RSS %ld KiB (growth %ld KiB) and %d descriptors; %zu children left\n",
+      plotted, failed, warm_up, before.rss_kib, before.descriptors, cycles, after.rss_kib,
+      after.rss_kib - before.rss_kib, after.descriptors, left.size());
   EXPECT_EQ(plotted, cycles);
   EXPECT_EQ(failed, 0) << (failures.empty() ? "" : failures.front());
   EXPECT_EQ(after.descriptors, before.descriptors);

@@ -89,6 +89,11 @@ inline void Require(bool holds, const char* what) {
   }
 }
 
+// A reader's answer: "" when all is well, else a message that names the file.
+inline bool NamesFile(const std::string& problem, std::string_view name) {
+  return problem.empty() || problem.rfind(name, 0) == 0;
+}
+
 // The installed region's extent, the world window of the area map.
 constexpr double kRegionXMin = 346000, kRegionXMax = 434000;
 constexpr double kRegionYMin = 3730000, kRegionYMax = 3796000;

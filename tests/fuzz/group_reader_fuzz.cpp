@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "tests/fuzz/fuzz_support.h"
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/group_reader.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 fuzz::MemoryPc* pc = nullptr;
@@ -39,12 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::PutFile("Coast.utm", bytes);
   fuzz::PutFile("Fwy.utm", bytes);
-  fuzz::Require(freeway::ReadCoastTable(*map).empty(), "a coast file that is there was refused");
+  // A file that is there may be refused only with a message that names it.
+  fuzz::Require(fuzz::NamesFile(freeway::ReadCoastTable(*map), "Coast.utm"),
+                "a coast problem without its file");
   int coast_count = static_cast<int>(map->CoastCount);
   fuzz::Require(map->CoastCount == coast_count && coast_count % 2 == 1 && coast_count >= 1 &&
                     coast_count <= freeway::kCoastCapacity + 1,
                 "CoastCount out of its range");
-  fuzz::Require(freeway::ReadFreewaySegments(*segments).empty(), "a segment file that is there was refused");
+  fuzz::Require(fuzz::NamesFile(freeway::ReadFreewaySegments(*segments), "Fwy.utm"),
+                "a segment problem without its file");
   fuzz::Require(segments->SegmentCount >= 0 && segments->SegmentCount <= freeway::kSegmentCapacity,
                 "SegmentCount out of its range");
 
@@ -54,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool finite = true;
   for (int j = 1; j < coast_count; ++j) finite = finite && std::isfinite(map->CoastX[j]);
   for (int j = 1; j <= segments->SegmentCount; ++j)
-    finite = finite && std::isfinite(segments->FreewaySegments[j].X1) && std::isfinite(segments->FreewaySegments[j].Y1);
+    finite = finite && std::isfinite(segments->FreewaySegments[j].X1) &&
+             std::isfinite(segments->FreewaySegments[j].Y1);
   if (!finite) return 0;
 
   platform::Screen& screen = pc->pc.screen();

@@ -58,10 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The map: byte 36 alone, under the other spelling of the name.
   std::optional<std::string> record = platform::ReadFixedRecord("Brevanor.ini", 36, 1);
-  fuzz::Require(record && record->size() == std::min<size_t>(size, 36), "record 1 not as long as it should be");
+  fuzz::Require(record && record->size() == std::min<size_t>(size, 36),
+                "record 1 not as long as it should be");
 
   shared::ConfigReading reading = shared::ReadConfigRecord();
-  fuzz::Require((reading.ErrorCode == 0) == (size >= 36), "a record of 36 bytes refused, or a shorter one taken");
+  fuzz::Require((reading.ErrorCode == 0) == (size >= 36),
+                "a record of 36 bytes refused, or a shorter one taken");
   if (reading.ErrorCode != 0) {
     fuzz::Require(!reading.ErrorText.empty(), "a refused settings file without a message");
     return 0;

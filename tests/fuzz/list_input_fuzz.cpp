@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::PutFile("Xyminmax.txt", bytes);
   fuzz::PutFile("Fwylabel.txt", bytes);
   freeway::WorldWindow region = {static_cast<float>(fuzz::kRegionXMin), static_cast<float>(fuzz::kRegionXMax),
-                                 static_cast<float>(fuzz::kRegionYMin), static_cast<float>(fuzz::kRegionYMax)};
+                                 static_cast<float>(fuzz::kRegionYMin),
+                                 static_cast<float>(fuzz::kRegionYMax)};
   if (freeway::ReadAreaExtent(*map).empty()) {
     const freeway::WorldWindow& e = map->AreaExtent;
     fuzz::Require(e.XMin < e.XMax && e.YMin < e.YMax, "an extent without area was taken");
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc->pc.screen().SetMode(platform::VideoMode::kVga640x480);
   for (const freeway::WorldWindow& window : {zoom, region}) {
     if (!(window.XMin < window.XMax && window.YMin < window.YMax)) continue;
-    fuzz::Require(freeway::PlaceLabels(pc->pc, region, window).empty(), "a label file that is there was refused");
+    fuzz::Require(fuzz::NamesFile(freeway::PlaceLabels(pc->pc, region, window), "Fwylabel.txt"),
+                  "a label problem without its file");
   }
   return 0;
 }

@@ -22,7 +22,8 @@ void Draw(const SDL_Surface* picture, bool stretch) {
   int offset_x = (width - picture->w) / 2, offset_y = (height - picture->h) / 2;
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
-      int x = stretch ? static_cast<int>(static_cast<long long>(column) * picture->w / width) : column - offset_x;
+      int x =
+          stretch ? static_cast<int>(static_cast<long long>(column) * picture->w / width) : column - offset_x;
       int y = stretch ? static_cast<int>(static_cast<long long>(row) * picture->h / height) : row - offset_y;
       if (x < 0 || y < 0 || x >= picture->w || y >= picture->h) continue;
       uint32_t argb;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDir here;
   fuzz::PutFile("Sensor.utm", fuzz::Bytes(data, size));
-  fuzz::Require(freeway::ReadDetectorTable(*map).empty(), "a detector file that is there was refused");
+  fuzz::Require(fuzz::NamesFile(freeway::ReadDetectorTable(*map), "Sensor.utm"),
+                "a detector problem without its file");
   int count = static_cast<int>(map->DetectorCount);
   fuzz::Require(map->DetectorCount == count && count >= 0 && count <= freeway::kDetectorCapacity,
                 "DetectorCount out of its range");

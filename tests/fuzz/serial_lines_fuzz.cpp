@@ -171,7 +171,8 @@ void RunLink(halvidor::FetchState& fetch) {
     fuzz::Require((result == "OK          ") == (fetch.DataAge <= halvidor::kAgeLimitSeconds),
                   "the outcome does not follow the age");
   } catch (const halvidor::FetchError& error) {
-    fuzz::Require(error.code() == 14 || error.code() == 57 || error.code() == 69, "a link failure with an odd code");
+    fuzz::Require(error.code() == 14 || error.code() == 57 || error.code() == 69,
+                  "a link failure with an odd code");
   }
 }
 

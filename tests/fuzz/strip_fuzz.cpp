@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDir here;
   platform::Image image;
   if (platform::DecodePlanarImage(data, size, image))
-    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height, "planar image size");
+    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height,
+                  "planar image size");
   if (freeway::DecodeTwoBitImage(data, size, image))
-    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height, "two-bit image size");
+    fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height,
+                  "two-bit image size");
 
   fuzz::PutFile("Map0.grh", fuzz::Bytes(data, size));
   platform::Screen& screen = pc->pc.screen();
@@ -31,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::VideoMode mode;
     int colours;
   };
-  for (Layout layout : {Layout{platform::VideoMode::kVga640x480, 16}, Layout{platform::VideoMode::kCga320, 4}}) {
+  for (Layout layout :
+       {Layout{platform::VideoMode::kVga640x480, 16}, Layout{platform::VideoMode::kCga320, 4}}) {
     std::string problem = freeway::LoadStrip("Map0.grh", layout.colours, *strip);
     fuzz::Require(strip->length <= freeway::kStripBufferBytes, "a strip longer than its buffer was taken");
     fuzz::Require(strip->bytes.size() == freeway::kStripBufferBytes, "the strip buffer changed its size");
