@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target (or the ones named) for the given seconds each, all
-# side by side, with AddressSanitizer and UndefinedBehaviorSanitizer and a
-# memory limit of 512 MiB:
+# Runs every fuzz target (or the ones named) for the given seconds each, as
+# many side by side as there are cores (JOBS), with AddressSanitizer and
+# UndefinedBehaviorSanitizer and a memory limit of 512 MiB:
 #
 #   scripts/fuzz.sh 600                  every target for ten minutes
 #   scripts/fuzz.sh 60 serial_lines ini  two of them for a minute
@@ -37,20 +37,11 @@ max_len() { [ "$1" = serial_lines ] && echo "-max_len=36000" || true; }
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
-pids=()
-for t in "${targets[@]}"; do
-  mkdir -p "$build/corpus/$t" "$build/findings/$t"
-  "$build/tests/fuzz/fuzz_$t" "$build/corpus/$t" "$src/tests/fuzz/corpus/$t" \
-    -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 -print_final_stats=1 $(max_len "$t") \
-    -artifact_prefix="$build/findings/$t/" >"$build/findings/$t.log" 2>&1 &
-  pids+=($!)
-done
-trap 'kill "${pids[@]}" 2>/dev/null || true' INT TERM
-
+# As many side by side as there are cores (JOBS), each for its seconds.
 status=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then result=ok; else result=FOUND; status=1; fi
+report() {
+  local t=$1 pid=$2 result runs corpus span
+  if wait "$pid"; then result=ok; else result=FOUND; status=1; fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/findings/$t.log" | tail -n 1)
   corpus=$(find "$build/corpus/$t" -type f | wc -l)
   span="in ${seconds}s"
@@ -59,5 +50,19 @@ for i in "${!targets[@]}"; do
   if [ "$result" = FOUND ]; then
     grep -E 'ERROR|SUMMARY|pelorix fuzz|Test unit written' "$build/findings/$t.log" | head -n 8 | sed 's/^/    /'
   fi
+}
+running=()
+trap 'for entry in "${running[@]}"; do kill "${entry##*:}" 2>/dev/null || true; done; exit 130' INT TERM
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/findings/$t"
+  "$build/tests/fuzz/fuzz_$t" "$build/corpus/$t" "$src/tests/fuzz/corpus/$t" \
+    -max_total_time="$seconds" -rss_limit_mb=512 -timeout=20 -print_final_stats=1 $(max_len "$t") \
+    -artifact_prefix="$build/findings/$t/" >"$build/findings/$t.log" 2>&1 &
+  running+=("$t:$!")
+  if [ ${#running[@]} -ge "$jobs" ]; then
+    report "${running[0]%%:*}" "${running[0]##*:}"
+    running=("${running[@]:1}")
+  fi
 done
+for entry in "${running[@]}"; do report "${entry%%:*}" "${entry##*:}"; done
 exit $status
