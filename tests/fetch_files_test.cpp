@@ -13,6 +13,7 @@
 #include "shared/config_record.h"
 #include "shared/result_message.h"
 #include "shared/sensor_status.h"
+#include "tests/station_dir.h"
 
 namespace {
 
@@ -21,24 +22,12 @@ namespace fs = std::filesystem;
 // Each test works in a station directory of its own.
 class StationDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fetch-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  test_support::StationDir dir_;
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static std::string Get(const std::string& name) { return platform::ReadWholeFile(name).value_or("<missing>"); }
 
-  fs::path dir_;
-  fs::path previous_;
 };
 
 platform::LocalTime At(int hour, int minute, int second, int hundredths = 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "halvidor/fetch.h"
+#include "tests/station_dir.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory_backend.h"
@@ -155,17 +156,6 @@ class Station : public ::testing::Test {
  protected:
   Station() : clock_(Tuesday(14, 0, 0)), backend_(clock_), pc_(clock_, backend_), port_(clock_, pc_.keyboard()) {}
 
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "halvidor-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -181,8 +171,7 @@ class Station : public ::testing::Test {
   platform::MemoryBackend backend_;
   platform::Pc pc_;
   ScriptedPort port_;
-  fs::path dir_;
-  fs::path previous_;
+  test_support::StationDir dir_;
 };
 
 // "03-05-2024 14:mm:ss", `s` seconds after the start of the run.

@@ -15,37 +15,11 @@
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
+#include "tests/station_dir.h"
 
 namespace map_fixture {
 
-// Makes a fresh directory, works in it, and removes it at the end.
-class StationDir {
- public:
-  StationDir() : old_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelorix-map-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~StationDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  StationDir(const StationDir&) = delete;
-  StationDir& operator=(const StationDir&) = delete;
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  void Remove(const std::string& name) const { std::filesystem::remove(dir_ / name); }
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+using test_support::StationDir;
 
 // A PC with a memory screen and a clock the test sets.
 struct MemoryPc {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fwymap/fwy.h"
+#include "tests/station_dir.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
 #include "platform/memory_backend.h"
@@ -37,36 +38,7 @@ using Rows = std::vector<std::string>;
 const std::string kShiftTab = ExtendedKey(platform::kScanShiftTab);
 
 // A fresh directory to work in, removed at the end.
-class TempCwd {
- public:
-  TempCwd() : old_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelorix-menu-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~TempCwd() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempCwd(const TempCwd&) = delete;
-  TempCwd& operator=(const TempCwd&) = delete;
-  void Write(const std::string& name, const std::string& bytes, bool executable = false) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    if (executable)
-      std::filesystem::permissions(dir_ / name, std::filesystem::perms::owner_all);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
+using TempCwd = test_support::StationDir;
 
 // A viewer that only writes down how it was called.
 const char kFakePicem[] = "#!/bin/sh\necho \"$@\" >> picem.log\n";

@@ -15,6 +15,7 @@
 #include "fwymap/mouse.h"
 #include "platform/memory_backend.h"
 #include "platform/pcbios.h"
+#include "tests/station_dir.h"
 
 namespace {
 
@@ -41,29 +42,18 @@ struct Step {
 class StatusScreen : public ::testing::Test {
  public:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("pelorix-status-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     for (const char* name : {"Coast.utm", "Xyminmax.txt", "Sensor.utm", "Fwy.utm", "Fwylabel.txt"})
-      fs::copy_file(fs::path(PELORIX_SOURCE_DIR) / "data" / name, dir_ / name);
+      fs::copy_file(fs::path(PELORIX_SOURCE_DIR) / "data" / name, dir_.path() / name);
     for (int k = 0; k < 10; ++k) {
       std::string name = "Map" + std::to_string(k) + ".grh";
-      fs::copy_file(fs::path(PELORIX_SOURCE_DIR) / "data" / name, dir_ / name);
+      fs::copy_file(fs::path(PELORIX_SOURCE_DIR) / "data" / name, dir_.path() / name);
     }
-    fs::current_path(dir_);
     SetMouse(false);
     backend_.on_wait = [this](platform::Keyboard&) {
       if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
       ASSERT_LT(backend_.waits, 200000) << "the screen never left";
     };
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   void SetMouse(bool on) {
     WriteFile("BREVANOR.INI", std::string("COM12400    555 0147         FWY001") + (on ? "Y" : "N"));
   }
@@ -116,7 +106,7 @@ class StatusScreen : public ::testing::Test {
 
   void Run() { freeway::ShowAreaMap(pc_, map_, mouse_); }
 
-  fs::path old_, dir_;
+  test_support::StationDir dir_;
   platform::FakeClock clock_{{2026, 12, 22, 0, 10, 0, 30, 0}};
   platform::MemoryBackend backend_{clock_};
   platform::Pc pc_{clock_, backend_};

@@ -12,6 +12,7 @@
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"
+#include "tests/station_dir.h"
 
 namespace {
 
@@ -86,17 +87,7 @@ TEST(ListReader, QuotedAndUnquotedTexts) {
 
 class InTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("pelorix-files-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path old_, dir_;
+  test_support::StationDir dir_;
 };
 
 TEST_F(InTempDir, NamesIgnoreLetterCase) {
