@@ -20,7 +20,7 @@ export TZ=${TZ:-UTC}
 # The sanitizer runtime would insist on coming before libfaketime.
 [ "${SANITIZED:-0}" = 1 ] && export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 
-launcher=""
+launcher="" fwymap_pid="" sim_pid=""
 trap 'stop_station; [ -z "${XVFB_PID:-}" ] || stop_xvfb; rm -rf "$work"' EXIT
 
 fail() {
@@ -59,10 +59,18 @@ start_station() {
        wait $sim
        exit $status' launcher "$@") &
   launcher=$!
-  wait_window Pelorix || fail "no window"
-  window=$(xdotool search --name Pelorix | head -1)
+  for _ in $(seq 200); do [ -s "$work/fwymap.pid" ] && break; sleep 0.05; done
   fwymap_pid=$(cat "$work/fwymap.pid")
   sim_pid=$(cat "$work/sim.pid")
+  # A loaded machine may take a while; a fwymap that has ended will not.
+  window=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --name Pelorix 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    kill -0 "$fwymap_pid" 2>/dev/null || fail "fwymap ended without a window"
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "fwymap opened no window on $DISPLAY"
   for _ in $(seq 100); do [ -L "$station/COM1" ] && return 0; sleep 0.05; done
   fail "the simulator linked no COM1"
 }
@@ -71,9 +79,11 @@ start_station() {
 # simulator and libfaketime's shared clock is removed as it should be.
 stop_station() {
   [ -n "$launcher" ] || return 0
-  kill "$fwymap_pid" 2>/dev/null || true
+  [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
   for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
-  kill "$sim_pid" "$launcher" 2>/dev/null || true
+  [ -z "$fwymap_pid" ] || kill -KILL "$fwymap_pid" 2>/dev/null || true
+  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  kill "$launcher" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
   launcher=""
 }
