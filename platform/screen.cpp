@@ -483,8 +483,9 @@ const Screen::DiscShape* Screen::MakeShape(double rx, double ry) {
 }
 
 void Screen::Circle(double x, double y, double radius, int colour) {
-  const int c = Colour(colour);
-  const int w = width(), h = height();
+  const ModeGeometry& g = geometry();
+  const int w = g.width, h = g.height;
+  const int c = colour & (g.colours - 1);
   uint8_t* pixels = state_->pixels;
   last_disc_ = nullptr;
   double centre_x = PixelColumnExact(x), centre_y = PixelRowExact(y);
@@ -648,8 +649,9 @@ void Screen::FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border)
 }
 
 void Screen::Fill(double x, double y, int colour, int border) {
-  const uint8_t c = static_cast<uint8_t>(Colour(colour)), b = static_cast<uint8_t>(Colour(border));
-  const int w = width(), h = height();
+  const ModeGeometry& g = geometry();
+  const int w = g.width, h = g.height;
+  const uint8_t c = static_cast<uint8_t>(colour & (g.colours - 1)), b = static_cast<uint8_t>(border & (g.colours - 1));
   double fx = PixelColumnExact(x), fy = PixelRowExact(y);
   if (!(fx > -0.5 && fx < w - 0.5 && fy > -0.5 && fy < h - 0.5)) return;
   const int start_x = Round(fx), start_y = Round(fy);
