@@ -25,6 +25,14 @@ cleanup() {
     wait "$launcher" 2>/dev/null || true
   fi
   stop_xvfb
+  # libfaketime leaves its shared clock behind when preloaded without its wrapper.
+  local name
+  for name in $(cat "$run/faketime.shared" 2>/dev/null); do
+    case $name in
+      /faketime_sem_*) rm -f "/dev/shm/sem.${name#/}" ;;
+      /faketime_shm_*) rm -f "/dev/shm/${name#/}" ;;
+    esac
+  done
   rm -rf "$run"
 }
 trap cleanup EXIT
@@ -32,6 +40,7 @@ start_xvfb
 rm -f "$station/COM1"
 # One faketime start for the simulator and the station, so their clocks agree.
 (cd "$station" && RUN=$run LD_PRELOAD=$faketime_lib FAKETIME="+0 x10" exec bash -c '
+   echo "$FAKETIME_SHARED" > "$RUN/faketime.shared"
    modemsim -q </dev/null &
    echo $! > "$RUN/sim.pid"
    fwymap &

@@ -75,8 +75,21 @@ start_station() {
   fail "the simulator linked no COM1"
 }
 
+# libfaketime's shared clock of the station (a semaphore and a memory
+# segment), which it leaves behind when preloaded without its wrapper.
+remove_shared_clock() {
+  local name
+  [ -s "$work/faketime.shared" ] || return 0
+  for name in $(cat "$work/faketime.shared"); do
+    case $name in
+      /faketime_sem_*) rm -f "/dev/shm/sem.${name#/}" ;;
+      /faketime_shm_*) rm -f "/dev/shm/${name#/}" ;;
+    esac
+  done
+}
+
 # Ends what is still running: fwymap first, so that its shell stops the
-# simulator and libfaketime's shared clock is removed as it should be.
+# simulator.
 stop_station() {
   [ -n "$launcher" ] || return 0
   [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
@@ -86,6 +99,7 @@ stop_station() {
   kill "$launcher" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
   launcher=""
+  remove_shared_clock
 }
 stop_app() { stop_station; }
 
@@ -100,6 +114,7 @@ expect_station_end() {
   local status=0
   wait "$launcher" || status=$?
   launcher=""
+  remove_shared_clock
   [ "$(cat "$work/fwymap.status")" = 0 ] || fail "fwymap ended with $(cat "$work/fwymap.status")"
   [ "$status" = 0 ] || fail "the station's shell ended with $status"
   [ ! -e "$station/COM1" ] || fail "COM1 is still linked"
