@@ -37,7 +37,9 @@ class Pc {
   void Pump();
   // Nothing to do for now: give the processor away for a few milliseconds.
   void Yield(int wait_ms = kPollWaitMs);
-  static constexpr int kPollWaitMs = 4;
+  // Short enough for a key to show within a frame; libfaketime's speed-up
+  // turns waits under 10 ms into none at all.
+  static constexpr int kPollWaitMs = 10;
 
  private:
   Clock& clock_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/png.h"
@@ -75,6 +77,16 @@ std::string KeyOf(const SDL_Keysym& key) {
 std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::string* error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error != nullptr) *error = SDL_GetError();
+    return nullptr;
+  }
+  // Without a reachable display SDL falls back to drivers that show nothing;
+  // a station nobody can see must say so instead of running on.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+    if (error != nullptr) *error = std::string("no display reachable (SDL chose ") + driver + ")";
+    SDL_Quit();
     return nullptr;
   }
   int scale = settings.scale;

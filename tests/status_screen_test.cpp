@@ -239,11 +239,11 @@ TEST_F(StatusScreen, MouseWaitKeysButtonsAndBoth) {
     both.left = both.right = true;  // the zoom wins; then the buttons are let go
     backend_.QueuePointer({both, pointer});
   });
-  When([&] { return Showing(27, 2, "Press Right Mouse"); }, [&] {
-    platform::PointerState right = pointer;
-    right.right = true;  // back to the area map, and still held there: leave
-    backend_.SetPointer(right);
-  });
+  platform::PointerState right = pointer;
+  right.right = true;
+  // Clicked: back to the area map, which stays; a second click leaves it.
+  When([&] { return Showing(27, 2, "Press Right Mouse"); }, [&] { backend_.QueuePointer({right, pointer}); });
+  When([&] { return Showing(27, 2, "      Left Mouse to zoom"); }, [&] { backend_.SetPointer(right); });
   Run();
   EXPECT_EQ(Runs(), 2);
   EXPECT_EQ(map_.Zoom.PixelX, 100);

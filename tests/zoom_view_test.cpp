@@ -320,6 +320,7 @@ TEST(ZoomView, MouseExitOnlyByTheRightButton) {
       right_at = wait;
       f.m.backend.SetPointer({true, 100, 100, false, true});
     }
+    if (wait == 60) f.m.backend.SetPointer({true, 100, 100, false, false});  // let go
   });
   EXPECT_EQ(right_at, 40);
   EXPECT_EQ(f.m.pc.keyboard().Take(), "\x1b");

@@ -226,9 +226,17 @@ void WaitForZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& m
     for (;;) {
       CheckEvents(pc);
       mouse::QueryMouse(mouse, row, column, left_down, right_down);
-      if (right_down != 0 || pc.backend().CloseRequested()) return;
+      if (right_down != 0 || pc.backend().CloseRequested()) break;
       pc.Yield();
     }
+    // The press that ends the view is its own: the area map samples the
+    // buttons as soon as it has drawn itself, and would take it again.
+    while (right_down != 0 && !pc.backend().CloseRequested()) {
+      pc.Yield();
+      CheckEvents(pc);
+      mouse::QueryMouse(mouse, row, column, left_down, right_down);
+    }
+    return;
   }
   int key_code = 0;
   while (key_code != kEscape && !pc.backend().CloseRequested()) {
