@@ -85,6 +85,13 @@ def run(args):
         os.killpg(child.pid, signal.SIGKILL)
         child.wait()
         fail(args.case, "the fetch program did not end within %s seconds" % args.timeout)
+    # libfaketime leaves the clock it shares with children behind when its
+    # process does not end normally.
+    for name in ("faketime_shm_%d" % child.pid, "sem.faketime_sem_%d" % child.pid):
+        try:
+            os.unlink(os.path.join("/dev/shm", name))
+        except FileNotFoundError:
+            pass
     after = termios.tcgetattr(slave)
     left = session_members(child.pid)
     for pid in left:

@@ -20,11 +20,17 @@ done
 [ -r "$FAKETIME_LIB" ] || { echo "SKIP: libfaketime is not installed ($FAKETIME_LIB)"; exit 0; }
 
 work=$(mktemp -d)
+# libfaketime leaves the clock it would share with children behind when its
+# process is killed.
+forget_clock() { rm -f "/dev/shm/faketime_shm_$1" "/dev/shm/sem.faketime_sem_$1"; }
 cleanup() {
-  local f
+  local f pid
   for f in "$work"/*.simpid; do
     [ -e "$f" ] || continue
-    kill "$(cat "$f")" 2>/dev/null || true
+    pid=$(cat "$f")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    forget_clock "$pid"
   done
   for f in "$work"/*.undo; do
     [ -e "$f" ] || continue
@@ -68,9 +74,12 @@ start_sim() {
 }
 
 stop_sim() {
-  local pidfile="$work/$1.simpid"
+  local pidfile="$work/$1.simpid" pid
   [ -e "$pidfile" ] || return 0
-  kill "$(cat "$pidfile")" 2>/dev/null || true
+  pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+  forget_clock "$pid"
   rm -f "$pidfile"
 }
 
