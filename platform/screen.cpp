@@ -354,6 +354,8 @@ void Screen::PixelLine(int x0, int y0, int x1, int y1, int colour) {
 void Screen::Line(double x1, double y1, double x2, double y2, int colour) {
   double px0 = PixelColumnExact(x1), py0 = PixelRowExact(y1);
   double px1 = PixelColumnExact(x2), py1 = PixelRowExact(y2);
+  // A point beyond single precision maps to no pixel at all.
+  if (!std::isfinite(px0) || !std::isfinite(py0) || !std::isfinite(px1) || !std::isfinite(py1)) return;
   // Clip in pixel space first, so a line towards a far point costs only its visible part.
   double t0 = 0, t1 = 1, dx = px1 - px0, dy = py1 - py0;
   const double low_x = -0.5, high_x = width() - 0.5, low_y = -0.5, high_y = height() - 0.5;
@@ -489,7 +491,7 @@ void Screen::Circle(double x, double y, double radius, int colour) {
   uint8_t* pixels = state_->pixels;
   last_disc_ = nullptr;
   double centre_x = PixelColumnExact(x), centre_y = PixelRowExact(y);
-  if (std::abs(centre_x) > 1e9 || std::abs(centre_y) > 1e9) return;
+  if (!(std::abs(centre_x) <= 1e9 && std::abs(centre_y) <= 1e9)) return;  // NaN too
   int cx = Round(centre_x), cy = Round(centre_y);
   if (!physical_ && circle_scale_width_ != w) {
     circle_scale_ = w / (window_x2_ - window_x1_);

@@ -1,5 +1,6 @@
 #include "shared/result_message.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,8 +47,11 @@ std::string PcStamp(const platform::LocalTime& now) {
 
 std::string SuccessLine(std::string_view data_time, std::string_view data_date,
                         std::string_view result_text) {
-  return std::string(data_time.substr(0, 8)) + " " + std::string(data_date) + " " +
-         FitResultText(result_text);
+  std::string stamp = std::string(data_time.substr(0, 8)) + " " + std::string(data_date) + " ";
+  // The stamp is copied as received; a line end in it would cut the one line
+  // the map reads short, so it is written as a blank.
+  std::replace_if(stamp.begin(), stamp.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return stamp + FitResultText(result_text);
 }
 
 std::string FailureLine(const platform::LocalTime& now, std::string_view result_text) {

@@ -78,11 +78,11 @@ TEST(FreewaySegments, FileCases) {
   EXPECT_EQ(table.FreewaySegments[1].X2, 1235);
   EXPECT_EQ(table.FreewaySegments[1].Y2, 37566);
 
-  // The table keeps its capacity: the segments past it are left out.
+  // The table keeps its capacity: the segments past it are left out, and the file is named.
   std::string many;
   for (int i = 0; i < freeway::kSegmentCapacity + 5; ++i) many += group;
   dir.Write("Fwy.utm", many);
-  EXPECT_EQ(freeway::ReadFreewaySegments(table), "");
+  EXPECT_EQ(freeway::ReadFreewaySegments(table), "Fwy.utm holds more than 2200 segments");
   EXPECT_EQ(table.SegmentCount, freeway::kSegmentCapacity);
   EXPECT_EQ(table.FreewaySegments.size(), static_cast<size_t>(freeway::kSegmentCapacity + 1));
 

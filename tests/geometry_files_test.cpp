@@ -73,7 +73,9 @@ TEST(CoastTable, FileCases) {
     dir.Write("Coast.utm", c.file);
     MapState map;
     map.CoastCount = 77;
-    EXPECT_EQ(freeway::ReadCoastTable(map), "") << c.name;
+    // A file cut inside a group keeps the pieces before it, and is named.
+    std::string expected = std::string(c.name).rfind("cut short", 0) == 0 ? "Coast.utm ends inside group 2" : "";
+    EXPECT_EQ(freeway::ReadCoastTable(map), expected) << c.name;
     EXPECT_EQ(map.CoastCount, static_cast<float>(c.points.size() + 1)) << c.name;
     EXPECT_EQ(Show(CoastPoints(map)), Show(c.points)) << c.name;
   }
@@ -89,7 +91,7 @@ TEST(CoastTable, KeepsWhatFitsAndReportsAMissingFile) {
   }
   dir.Write("COAST.UTM", file);  // names are matched ignoring case
   MapState map;
-  EXPECT_EQ(freeway::ReadCoastTable(map), "");
+  EXPECT_EQ(freeway::ReadCoastTable(map), "Coast.utm holds more than 500 coast pieces");
   EXPECT_EQ(map.CoastCount, 1001);
   EXPECT_EQ(map.CoastX[999], 500);
   EXPECT_EQ(map.CoastY[1000], 2);
@@ -218,7 +220,7 @@ TEST(DetectorTable, KeepsWhatFitsAndReportsAMissingFile) {
   }
   dir.Write("SENSOR.UTM", file + "END\r\n");
   MapState map;
-  EXPECT_EQ(freeway::ReadDetectorTable(map), "");
+  EXPECT_EQ(freeway::ReadDetectorTable(map), "Sensor.utm holds more than 2000 detectors");
   EXPECT_EQ(map.DetectorCount, 2000);
   EXPECT_EQ(map.DetectorX[2000], 102000);
 

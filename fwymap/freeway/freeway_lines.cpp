@@ -16,7 +16,7 @@ std::string ReadFreewaySegments(SegmentTable& table) {
   std::optional<std::string> bytes = ReadStationFile("Fwy.utm", message);
   if (!bytes) return message;
   int count = 0;
-  ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
+  GroupReport report = ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
     if (count >= kSegmentCapacity) return false;
     FreewaySegment& segment = table.FreewaySegments[++count];
     segment.X1 = static_cast<float>(piece.first.easting);
@@ -26,7 +26,7 @@ std::string ReadFreewaySegments(SegmentTable& table) {
     return true;
   });
   table.SegmentCount = static_cast<int16_t>(count);
-  return "";
+  return GroupProblem("Fwy.utm", report, std::to_string(kSegmentCapacity) + " segments");
 }
 
 void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table) {

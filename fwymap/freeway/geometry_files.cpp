@@ -33,8 +33,8 @@ std::string ReadCoastTable(MapState& map) {
   std::optional<std::string> bytes = ReadStationFile("Coast.utm", message);
   if (!bytes) return message;
   int stored = 0;
-  // Pieces past the table's capacity are left out; the rest of the coast is drawn.
-  ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
+  // Pieces past the table's capacity are left out, and the file is named.
+  GroupReport report = ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
     if (stored + 2 > kCoastCapacity) return false;
     map.CoastX[stored + 1] = static_cast<float>(piece.first.easting);
     map.CoastY[stored + 1] = shared::RoundToInt32(piece.first.northing);
@@ -44,7 +44,7 @@ std::string ReadCoastTable(MapState& map) {
     return true;
   });
   map.CoastCount = static_cast<float>(stored + 1);
-  return "";
+  return GroupProblem("Coast.utm", report, std::to_string(kCoastCapacity / 2) + " coast pieces");
 }
 
 std::string ReadAreaExtent(MapState& map) {
@@ -75,7 +75,8 @@ std::string ReadDetectorTable(MapState& map) {
   if (!bytes) return message;
   shared::LineReader lines(*bytes);
   int count = 0;
-  // Lines past the table's capacity are left out; their states would find no detector.
+  // Lines past the table's capacity are left out, and the file is named:
+  // their states would find no detector.
   while (!lines.AtEnd() && count < kDetectorCapacity) {
     std::string line = *lines.Next();
     if (line.compare(0, 3, "END") == 0) break;
@@ -89,6 +90,8 @@ std::string ReadDetectorTable(MapState& map) {
     }
   }
   map.DetectorCount = static_cast<float>(count);
+  if (count == kDetectorCapacity && !lines.AtEnd() && lines.Next()->compare(0, 3, "END") != 0)
+    return "Sensor.utm holds more than " + std::to_string(kDetectorCapacity) + " detectors";
   return "";
 }
 

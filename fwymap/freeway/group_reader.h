@@ -42,6 +42,16 @@ struct GroupReport {
   int pieces = 0;  // pieces the caller took
 };
 
+// What is wrong with a file whose reading ended as `report` says: "" when
+// it was read whole; otherwise what fitted was kept, and the file is named.
+inline std::string GroupProblem(const std::string& file, const GroupReport& report,
+                                const std::string& capacity) {
+  if (report.end == GroupEnd::kCutShort)
+    return file + " ends inside group " + std::to_string(report.pieces + 1);
+  if (report.end == GroupEnd::kStopped) return file + " holds more than " + capacity;
+  return "";
+}
+
 inline GroupPoint ReadGroupPoint(std::string_view line) {
   GroupPoint point;
   point.easting_field = shared::Columns(line, 1, 6);

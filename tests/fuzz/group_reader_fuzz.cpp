@@ -1,7 +1,6 @@
 // The four-line group reader of Coast.utm and Fwy.utm: the groups as read,
 // the coast table and the freeway segment table with their capacities, and
 // the lines drawn from them.
-#include <cmath>
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
@@ -50,16 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a segment problem without its file");
   fuzz::Require(segments->SegmentCount >= 0 && segments->SegmentCount <= freeway::kSegmentCapacity,
                 "SegmentCount out of its range");
-
-  // Screen::Line cannot take a point at infinity yet (an easting such as
-  // "346d48" is beyond single precision; map_faults_test has the case):
-  // such tables are read, not drawn, until the screen ignores those points.
-  bool finite = true;
-  for (int j = 1; j < coast_count; ++j) finite = finite && std::isfinite(map->CoastX[j]);
-  for (int j = 1; j <= segments->SegmentCount; ++j)
-    finite = finite && std::isfinite(segments->FreewaySegments[j].X1) &&
-             std::isfinite(segments->FreewaySegments[j].Y1);
-  if (!finite) return 0;
 
   platform::Screen& screen = pc->pc.screen();
   map->MapWindow = {static_cast<float>(fuzz::kRegionXMin), static_cast<float>(fuzz::kRegionXMax),

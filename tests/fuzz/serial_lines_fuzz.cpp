@@ -185,14 +185,8 @@ void RunWholeFetch(halvidor::FetchState& fetch, ScriptedModem& modem) {
   fuzz::Require(!modem.IsOpen() && fetch.LogFile == nullptr && fetch.MessageFile == nullptr,
                 "a file or the port left open");
   std::string message = platform::ReadWholeFile("BREVANOR.MSG").value_or("");
-  // A line end that the data centre put into the date or time of its message
-  // is copied into the success line as it stands, which then is no longer
-  // one line (fault_link.sh, case line_end_in_stamp); until the success line
-  // keeps its form, such stamps are let through here.
-  std::string stamp = fetch.DataTime.substr(0, 8) + fetch.DataDate;
-  bool line_end_in_stamp = stamp.find_first_of("\r\n") != std::string::npos;
   fuzz::Require(message.size() >= 22 && message.ends_with("\r\n") &&
-                    (std::count(message.begin(), message.end(), '\r') == 1 || line_end_in_stamp),
+                    std::count(message.begin(), message.end(), '\r') == 1,
                 "BREVANOR.MSG does not hold one line");
   std::string log = platform::ReadWholeFile("HALVIDOR.LOG").value_or("");
   fuzz::Require(log.ends_with("\r\n"), "the log does not end with a whole line");

@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int kLargestSide = 4096;
+
 struct Options {
   bool stretch = false;
   int wait_ms = -1;  // -1: until a key
@@ -92,6 +94,20 @@ void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
   }
 }
 
+// A PCX header's picture size, read before the decoder allocates for it: a
+// damaged header could otherwise ask for gigabytes.
+bool SizeIsSound(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return true;  // the decoder reports it
+  unsigned char header[128] = {};
+  size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got < sizeof header || header[0] != 10) return true;  // not PCX: the decoder decides
+  auto word = [&](int at) { return header[at] | header[at + 1] << 8; };
+  int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1;
+  return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +115,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "usage: picem [/s] [/w:milliseconds] picture.pcx\n");
     return 2;
+  }
+  if (!SizeIsSound(options.path)) {
+    std::fprintf(stderr, "picem: %s: the picture's size is not sound\n", options.path.c_str());
+    return 1;
   }
   SDL_Surface* loaded = IMG_Load(options.path.c_str());
   if (loaded == nullptr) {
