@@ -472,6 +472,10 @@ TEST(Menu, AMissingViewerLeavesTheStartUpGoingOn) {
 }
 
 TEST(Menu, AShellThatCannotBeStartedEndsTheProgramWithOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs descriptors of its own for its checks.
+  GTEST_SKIP() << "starving the process of descriptors starves the sanitizers too";
+#endif
   MenuRig rig;
   // No descriptor is free: the shell cannot get its pipe.
   int lowest_free = open("/dev/null", O_RDONLY);
