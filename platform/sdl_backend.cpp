@@ -75,6 +75,11 @@ std::string KeyOf(const SDL_Keysym& key) {
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::string* error) {
+  // The frame is a 640 x 480 picture copied once a change: the software
+  // renderer does that with a fraction of the memory and start-up time of
+  // an OpenGL driver.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error != nullptr) *error = SDL_GetError();
     return nullptr;
