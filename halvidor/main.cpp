@@ -5,7 +5,7 @@
 #include "platform/serial.h"
 
 int main() {
-  auto host = platform::StartPc(platform::PcRole::kConsole);
+  auto host = platform::StartConsolePc();
   if (host == nullptr) return 0;
   platform::TermiosPort port;
   halvidor::FetchState fetch(host->pc(), port);

@@ -66,4 +66,9 @@ class PcHost {
 
 std::unique_ptr<PcHost> StartPc(PcRole role);
 
+// The console start alone, for programs that never open a window (they then
+// need no window library): the station's screen when run by its shell,
+// else the terminal's keys.
+std::unique_ptr<PcHost> StartConsolePc();
+
 }  // namespace platform
