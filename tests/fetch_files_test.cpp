@@ -30,16 +30,9 @@ class StationDir : public ::testing::Test {
 
 };
 
+// Tuesday 03-05-2024 at the given time.
 platform::LocalTime At(int hour, int minute, int second, int hundredths = 0) {
-  platform::LocalTime t;
-  t.year = 2024;
-  t.month = 3;
-  t.day = 5;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.hundredths = hundredths;
-  return t;
+  return {2024, 3, 5, 3, hour, minute, second, hundredths};
 }
 
 TEST(NumberForms, Table) {

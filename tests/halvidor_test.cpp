@@ -132,16 +132,9 @@ class ScriptedPort final : public platform::SerialPort {
   bool open_ = false;
 };
 
+// Tuesday 03-05-2024 at the given time.
 platform::LocalTime Tuesday(int hour, int minute, int second, int hundredths = 0) {
-  platform::LocalTime t;
-  t.year = 2024;
-  t.month = 3;
-  t.day = 5;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.hundredths = hundredths;
-  return t;
+  return {2024, 3, 5, 3, hour, minute, second, hundredths};
 }
 
 const std::string kIni = "COM12400    555 0147         FWY001Y";
