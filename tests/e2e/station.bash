@@ -310,8 +310,8 @@ if command == "text":
 elif command == "texts":
     # SHOT "ROW|COLUMN|TEXT[|FG|BG]" ...: silent when every text is there.
     path, wrong = args[0], []
-    for spec in args[1:]:
-        fields = spec.split("|")
+    for item in args[1:]:
+        fields = item.split("|")
         row, column, want = int(fields[0]), int(fields[1]), fields[2]
         fg, bg = (fields[3], fields[4]) if len(fields) > 4 else ("FFFFFF", "000000")
         length = len(re.sub(r"<[0-9]+>", "x", want))
