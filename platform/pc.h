@@ -37,9 +37,10 @@ class Pc {
   void Pump();
   // Nothing to do for now: give the processor away for a few milliseconds.
   void Yield(int wait_ms = kPollWaitMs);
-  // Short enough for a key to show within a frame; libfaketime's speed-up
-  // turns waits under 10 ms into none at all.
-  static constexpr int kPollWaitMs = 10;
+  // A frame: input that arrives ends the wait at once, so this bounds only
+  // how often an idle loop wakes. (libfaketime's speed-up turns waits under
+  // 10 ms into none at all.)
+  static constexpr int kPollWaitMs = 16;
 
  private:
   Clock& clock_;
