@@ -9,6 +9,7 @@
 #include "fwymap/mouse.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "shared/config_record.h"
 #include "shared/lines.h"
 
 namespace freeway {
@@ -331,13 +332,14 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
       return Leave(pc);
     }
   }
-  std::optional<std::string> settings = platform::ReadFixedRecord("Brevanor.ini", 36, 1);
+  std::optional<std::string> settings =
+      platform::ReadFixedRecord(shared::kConfigName, shared::kConfigRecordLength, 1);
   if (!settings) {
     ShowFileProblem(pc, "Brevanor.ini, the settings file, is missing or cannot be read");
     return Leave(pc);
   }
   // Byte 36 "N" or "n" works the map with the keyboard; anything else, or no byte, with the mouse.
-  char mouse_flag = settings->size() >= 36 ? (*settings)[35] : ' ';
+  char mouse_flag = shared::SplitConfigRecord(*settings).MouseFlag;
   map.MousePresent = (mouse_flag == 'N' || mouse_flag == 'n') ? kFalse : kTrue;
   AreaMapCall call(pc, map, mouse);
   call.date_line = MakeDateLine(pc.clock().Now());
@@ -346,9 +348,8 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
     ShowFileProblem(pc, problem);
     return Leave(pc);
   }
-  call.full_redraw_pending = true;
+  // A new call redraws and fetches first (the call's own state starts so).
   map.FetchBeforeRedraw = kTrue;
-  call.plotted_once = false;
   while (Pass(call) == After::kNextPass) {
   }
   Leave(pc);
