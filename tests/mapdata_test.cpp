@@ -4,7 +4,9 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +28,7 @@
 #include "tools/mapdata/network.h"
 #include "tools/mapdata/picture.h"
 #include "tools/mapdata/station_files.h"
+#include "tools/mapdata/station_list.h"
 
 namespace {
 
@@ -161,44 +164,71 @@ TEST(RegionFiles, CoastIsOneLineFromTheWestEdgeToTheSouthEdge) {
   EXPECT_EQ(coast.back().y2, kRegion.y_min);
 }
 
-TEST(RegionFiles, DetectorsCoverBothDirectionsOfEveryFreeway) {
+// The station list the tool makes the network from, projected.
+struct ListStation {
+  long id;
+  mapdata::Point at;
+};
+
+std::vector<ListStation> StationList() {
+  std::ifstream in(std::string(PELORIX_SOURCE_DIR) + "/tools/mapdata/gla_meta.csv", std::ios::binary);
+  EXPECT_TRUE(in) << "the station list is missing";
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::vector<mapdata::ListedStation> listed;
+  std::string error;
+  EXPECT_TRUE(mapdata::ParseStationList(text, listed, error)) << error;
+  mapdata::Projection projection;
+  std::vector<ListStation> stations;
+  for (const auto& s : listed) stations.push_back({s.id, projection.ToUtm(s.where)});
+  return stations;
+}
+
+TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   bool ended = false;
   std::vector<SensorLine> sensors = ReadSensors(ended);
   EXPECT_TRUE(ended);
   EXPECT_GE(sensors.size(), 1978u);
   EXPECT_LE(sensors.size(), 2000u);
 
-  const std::regex form("[0-9]{3}[NSEW][0-9]{3}\\.[0-9]{2}");
-  std::set<std::string> identifiers;
-  std::map<std::string, double> last_km;  // freeway and direction -> distance
+  std::map<std::string, mapdata::Point> listed;  // station code -> position
+  std::vector<ListStation> list = StationList();
+  for (const ListStation& s : list) listed[mapdata::StationCode(s.id)] = s.at;
+
+  const std::regex form("[0-9]{3}[NSEW][0-9A-F][0-9]{5}");
+  std::set<std::string> identifiers, runs_seen;
   std::map<std::string, std::set<char>> directions;
-  int without_position = 0;
+  std::string run;
+  std::vector<mapdata::Point> table;
   for (const SensorLine& s : sensors) {
     ASSERT_TRUE(std::regex_match(s.identifier, form)) << s.identifier;
     EXPECT_TRUE(identifiers.insert(s.identifier).second) << "twice: " << s.identifier;
-    std::string route = s.identifier.substr(0, 4);
-    double km = std::stod(s.identifier.substr(4));
-    if (last_km.count(route)) {
-      EXPECT_GT(km, last_km[route]) << s.identifier;
+    // Each freeway and direction is one run of lines.
+    if (s.identifier.substr(0, 4) != run) {
+      run = s.identifier.substr(0, 4);
+      EXPECT_TRUE(runs_seen.insert(run).second) << "a second run of " << run;
     }
-    last_km[route] = km;
     directions[s.identifier.substr(0, 3)].insert(s.identifier[3]);
-    if (!s.has_position) {
-      ++without_position;
-      continue;
-    }
+    // The station of the identifier is where the line puts it.
+    ASSERT_TRUE(s.has_position) << s.identifier;
+    auto station = listed.find(s.identifier.substr(4));
+    ASSERT_NE(station, listed.end()) << s.identifier << " is no station of the list";
+    EXPECT_LE(std::hypot(station->second.x - s.easting, station->second.y - s.northing), 1.0) << s.identifier;
     EXPECT_TRUE(InRegion(s.easting, s.northing)) << s.identifier;
+    table.push_back({s.easting, static_cast<double>(s.northing)});
   }
-  EXPECT_GE(without_position, 1);
-  EXPECT_LE(without_position, 20);
   for (const auto& [number, seen] : directions) {
     EXPECT_EQ(seen.size(), 2u) << number;
     EXPECT_TRUE((seen.count('N') && seen.count('S')) || (seen.count('E') && seen.count('W'))) << number;
   }
+  // Thinned evenly: every station of the region is in the table or close to one that is.
+  for (const ListStation& s : list) {
+    if (!InRegion(s.at.x, s.at.y)) continue;
+    double nearest = INFINITY;
+    for (const mapdata::Point& p : table) nearest = std::min(nearest, mapdata::Distance(p, s.at));
+    EXPECT_LT(nearest, 200) << "station " << s.id << " and no detector near it";
+  }
 
   // Every freeway line of the zoom view carries detectors, and no others do.
-  freeway::GroupEnd end{};
-  std::vector<Piece> segments = ReadPieces("Fwy.utm", end);
   std::string bytes = DataFile("Fwy.utm");
   shared::LineReader lines(bytes);
   std::set<std::string> numbers;
@@ -209,6 +239,31 @@ TEST(RegionFiles, DetectorsCoverBothDirectionsOfEveryFreeway) {
   std::set<std::string> detector_numbers;
   for (const auto& [number, seen] : directions) detector_numbers.insert(number);
   EXPECT_EQ(numbers, detector_numbers);
+}
+
+// The freeway lines lie where the road is: every station of the list inside
+// the region (each of them on a road the map carries) close to a line.
+TEST(RegionFiles, StationsLieOnTheFreewayLines) {
+  freeway::GroupEnd end{};
+  std::vector<Piece> segments = ReadPieces("Fwy.utm", end);
+  ASSERT_FALSE(segments.empty());
+  std::vector<double> distances;
+  for (const ListStation& s : StationList()) {
+    if (!InRegion(s.at.x, s.at.y)) continue;
+    double nearest = INFINITY;
+    for (const Piece& p : segments)
+      nearest = std::min(nearest, mapdata::DistanceToLine(s.at, {{p.x1, p.y1}, {p.x2, p.y2}}));
+    EXPECT_LE(nearest, 300) << "station " << s.id;
+    distances.push_back(nearest);
+  }
+  ASSERT_GT(distances.size(), 2000u);
+  std::sort(distances.begin(), distances.end());
+  const double median = distances[distances.size() / 2];
+  const double ninety = distances[distances.size() * 9 / 10];
+  std::printf("%zu stations: median %.1f m, 90 %% within %.1f m, farthest %.1f m\n", distances.size(), median,
+              ninety, distances.back());
+  EXPECT_LE(median, 50);
+  EXPECT_LE(ninety, 120);
 }
 
 TEST(RegionFiles, FreewaySegmentsFitTheTable) {
@@ -239,10 +294,10 @@ TEST(RegionFiles, LabelsAreCellsOfTheRegionGrid) {
     texts.insert(text);
   }
   EXPECT_TRUE(ended);
-  for (const char* number : {"405", "10", "110", "105", "710", "101", "91", "5", "2", "60", "90", "170",
-                             "134", "605"})
+  for (const char* number : {"2", "5", "10", "22", "47", "55", "57", "60", "71", "90", "91", "101", "105",
+                             "110", "118", "133", "134", "170", "210", "241", "261", "405", "605", "710"})
     EXPECT_TRUE(texts.count(number)) << number;
-  for (const char* place : {"Santa Monica", "Long Beach", "Downtown", "Pasadena"})
+  for (const char* place : {"Santa Monica", "Long Beach", "Downtown", "Pasadena", "La Canada Flintridge", "Anaheim"})
     EXPECT_TRUE(texts.count(place)) << place;
 }
 
@@ -425,32 +480,103 @@ TEST(MapdataGeometry, ClipEndsPartsOnTheEdge) {
   EXPECT_EQ(mapdata::ClipToExtent({{20, 20}, {30, 30}}, box).size(), 0u);
 }
 
-TEST(MapdataNetwork, DetectorsNumberEachDirectionFromItsStart) {
-  mapdata::Course course{"007", 'N', 'S', {}};
-  course.parts.push_back({{{0, 0}, {0, 1000}}, true});
-  course.parts.push_back({{{0, 1000}, {0, 5000}}, false});
-  course.parts.push_back({{{0, 5000}, {0, 6000}}, true});
+// A route of ten stations a direction along a meridian, 0.002 degrees
+// (222 m) apart, northbound on the east side: its northbound stations come
+// from two districts, the second listed north to south.
+std::vector<mapdata::ListedStation> TwoDistrictRoute() {
+  std::vector<mapdata::ListedStation> list;
+  for (int k = 0; k < 5; ++k) list.push_back({700000 + k, {33.80 + 0.002 * k, -117.9998}});
+  for (int k = 0; k < 10; ++k) list.push_back({700100 + k, {33.80 + 0.002 * k, -118.0002}});
+  for (int k = 9; k >= 5; --k) list.push_back({1200000 + k, {33.80 + 0.002 * k, -117.9998}});
+  return list;
+}
+
+TEST(MapdataNetwork, DirectionsChainedAlongTheRouteAndTheLineBetweenThem) {
+  mapdata::Projection projection;
+  const mapdata::Extent extent{300000, 500000, 3700000, 3800000};
+  std::vector<std::string> problems;
+  std::vector<mapdata::Course> courses =
+      mapdata::MakeCourses(TwoDistrictRoute(), {{700000, "007", 'N'}, {700100, "007", 'S'}, {1200009, "007", 'N'}},
+                           projection, extent, mapdata::NetworkSettings{}, problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(courses.size(), 1u);
+  const mapdata::Course& course = courses[0];
+  std::vector<long> ahead, back;
+  for (const auto& s : course.ahead) ahead.push_back(s.id);
+  for (const auto& s : course.back) back.push_back(s.id);
+  EXPECT_EQ(ahead, (std::vector<long>{700000, 700001, 700002, 700003, 700004, 1200005, 1200006, 1200007, 1200008,
+                                      1200009}));
+  EXPECT_EQ(back.front(), 700109);  // southbound from the north end
+  EXPECT_EQ(back.back(), 700100);
+  // Straight along the meridian, halfway between the two carriageways.
+  EXPECT_EQ(course.centre.size(), 2u);
+  const mapdata::Polyline meridian{projection.ToUtm({33.80, -118.0}), projection.ToUtm({33.818, -118.0})};
+  for (const mapdata::Point& p : course.centre) EXPECT_LT(mapdata::DistanceToLine(p, meridian), 1.0);
+
+  double spacing = 0;
+  std::vector<mapdata::Detector> all = mapdata::MakeDetectors(courses, extent, 2000, spacing);
+  EXPECT_EQ(spacing, 0);
+  ASSERT_EQ(all.size(), 20u);
+  EXPECT_EQ(all[0].identifier, "007N700000");
+  EXPECT_EQ(all[9].identifier, "007NC00009");
+  EXPECT_EQ(all[10].identifier, "007S700109");
+  // Thinned to fit: every other station, in both directions alike.
+  std::vector<mapdata::Detector> thinned = mapdata::MakeDetectors(courses, extent, 10, spacing);
+  EXPECT_EQ(thinned.size(), 10u);
+  EXPECT_GT(spacing, 200);
+  EXPECT_LT(spacing, 440);
+  EXPECT_EQ(thinned[1].identifier, "007N700002");
+  EXPECT_EQ(thinned[6].identifier, "007S700107");
+
+  // Northbound stations on the west side break the rule of keeping right.
+  problems.clear();
+  mapdata::MakeCourses(TwoDistrictRoute(), {{700000, "007", 'S'}, {700100, "007", 'N'}, {1200009, "007", 'S'}},
+                       projection, extent, mapdata::NetworkSettings{}, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("keeps right"), std::string::npos) << problems[0];
+}
+
+// Where only one direction has stations, the line runs through them.
+TEST(MapdataNetwork, CentreLineOfOneDirectionKeepsItsStations) {
   mapdata::NetworkSettings settings;
-  std::vector<mapdata::Detector> d = mapdata::MakeDetectors({course}, settings);
-  std::vector<std::string> ids;
-  for (const auto& x : d) ids.push_back(x.identifier + (x.has_position ? "" : ",,"));
-  const std::vector<std::string> expected = {
-      "007N000.00", "007N000.50", "007N001.00", "007N003.00,,", "007N005.00", "007N005.50",
-      "007N006.00", "007S000.00", "007S000.50", "007S001.00", "007S003.00,,", "007S005.00",
-      "007S005.50", "007S006.00"};
-  EXPECT_EQ(ids, expected);
-  // Northbound on the east side of the line, southbound on the west.
-  EXPECT_EQ(d[0].easting, 100);
-  EXPECT_EQ(d[7].easting, -100);
-  EXPECT_EQ(d[7].northing, 6000);
+  mapdata::Polyline ahead{{0, 0}, {0, 1000}, {0, 2000}, {500, 3000}, {1000, 4000}};
+  mapdata::Polyline back{{-30, 0}, {-30, 1000}, {-30, 2000}};
+  mapdata::Polyline centre = mapdata::CentreLine(ahead, back, settings);
+  ASSERT_GE(centre.size(), 3u);
+  EXPECT_NEAR(centre.front().x, -15, 1e-9);
+  EXPECT_DOUBLE_EQ(centre.back().x, 1000);
+  EXPECT_DOUBLE_EQ(centre.back().y, 4000);
+  for (const mapdata::Point& p : ahead) EXPECT_LE(mapdata::DistanceToLine(p, centre), 15 + settings.tolerance_m);
+}
+
+TEST(MapdataStations, ListAndStationCodes) {
+  std::vector<mapdata::ListedStation> list;
+  std::string error;
+  ASSERT_TRUE(mapdata::ParseStationList("ID,Lat,Lng\r\n716272,33.872586,-118.289005\r\n", list, error)) << error;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, 716272);
+  EXPECT_DOUBLE_EQ(list[0].where.lon, -118.289005);
+  for (const auto& [text, says] : std::vector<std::pair<std::string, std::string>>{
+           {"ID,Lat\n1,2\n", "line 1"},
+           {"ID,Lat,Lng\n716272,33.8\n", "line 2"},
+           {"ID,Lat,Lng\n716272,33.8,west\n", "line 2"},
+           {"ID,Lat,Lng\n1,2,3\n7.5,33.8,-118\n", "line 3"},
+           {"ID,Lat,Lng\n", "no stations"}}) {
+    EXPECT_FALSE(mapdata::ParseStationList(text, list, error)) << text;
+    EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
+  }
+  EXPECT_EQ(mapdata::StationCode(716272), "716272");
+  EXPECT_EQ(mapdata::StationCode(801232), "801232");
+  EXPECT_EQ(mapdata::StationCode(1204198), "C04198");
+  EXPECT_EQ(mapdata::StationCode(42), "");
 }
 
 TEST(MapdataFiles, FixedColumns) {
-  std::vector<mapdata::Detector> detectors = {{"405N012.50", true, 368123, 3756789},
-                                              {"405N013.05", false, 0, 0}};
+  std::vector<mapdata::Detector> detectors = {{"405N771826", true, 368123, 3756789},
+                                              {"405NC01959", false, 0, 0}};
   EXPECT_EQ(mapdata::SensorText(detectors),
-            "405N012.50     368123           3756789\r\n"
-            "405N013.05,,                           \r\n"
+            "405N771826     368123           3756789\r\n"
+            "405NC01959,,                           \r\n"
             "END\r\n");
   std::vector<mapdata::Segment> segments = {{"405", 368123, 3756789, 368200, 3756900}};
   EXPECT_EQ(mapdata::FreewayText(segments), "405\r\n368123  3756789\r\n368200  3756900\r\n\r\nEND\r\n");

@@ -150,22 +150,6 @@ Polyline Simplify(const Polyline& line, double tolerance) {
   return out;
 }
 
-Polyline Densify(const Polyline& line, double max_leg) {
-  Polyline out;
-  if (line.empty()) return out;
-  out.push_back(line.front());
-  for (size_t i = 1; i < line.size(); ++i) {
-    double leg = Distance(line[i - 1], line[i]);
-    int parts = std::max(1, static_cast<int>(std::ceil(leg / max_leg)));
-    for (int k = 1; k <= parts; ++k) {
-      double t = static_cast<double>(k) / parts;
-      out.push_back({line[i - 1].x + t * (line[i].x - line[i - 1].x),
-                     line[i - 1].y + t * (line[i].y - line[i - 1].y)});
-    }
-  }
-  return out;
-}
-
 long RoundMetres(double value) { return std::lrint(value); }
 
 double DistanceToLine(Point p, const Polyline& line) {

@@ -55,9 +55,6 @@ std::vector<Polyline> ClipToExtent(const Polyline& line, const Extent& extent);
 // within `tolerance` metres of the original.
 Polyline Simplify(const Polyline& line, double tolerance);
 
-// Splits every leg longer than `max_leg` into equal parts.
-Polyline Densify(const Polyline& line, double max_leg);
-
 // Whole metres, halves to even, as the station's readers round.
 long RoundMetres(double value);
 

@@ -119,19 +119,17 @@ Point LabelAnchor(const Label& label, const Extent& extent) {
 std::vector<Label> PlaceLabels(const std::vector<Course>& courses, const std::vector<Place>& places,
                                const Projection& projection, const Extent& extent,
                                const LabelSettings& settings) {
-  Placer placer{extent, settings, BuiltLines(courses), {}, {}};
+  Placer placer{extent, settings, Lines(courses), {}, {}};
   for (const Course& course : courses) {
     std::string text = NumberText(course.number);
-    for (const Course::Part& part : course.parts) {
-      if (!part.built) continue;
-      double length = Length(part.line);
+    for (const Polyline& line : course.lines) {
+      double length = Length(line);
       double every = settings.number_every_m;
       if (length < every) {
-        placer.Place(PointAlong(part.line, length / 2).where, text, true);
+        placer.Place(PointAlong(line, length / 2).where, text, true);
         continue;
       }
-      for (double d = every * 0.4; d < length; d += every)
-        placer.Place(PointAlong(part.line, d).where, text, true);
+      for (double d = every * 0.4; d < length; d += every) placer.Place(PointAlong(line, d).where, text, true);
     }
   }
   for (const Place& place : places) {

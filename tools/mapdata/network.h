@@ -1,59 +1,76 @@
-// The freeway network in UTM metres: centre lines, the segments of the
-// zoom view's file, and the detectors of both directions.
+// The freeway network in UTM metres, made from the detector system's own
+// stations: each route's two directions, the centre line between them, the
+// segments of the zoom view's file and the detectors of the station's table.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "tools/mapdata/geometry.h"
 #include "tools/mapdata/routes.h"
+#include "tools/mapdata/station_list.h"
 
 namespace mapdata {
 
-// One route inside the region: built parts and the unbuilt gaps between
-// them, in the order of the forward direction.
-struct Course {
-  std::string number;
-  char forward = 'N';
-  char backward = 'S';
-  struct Part {
-    Polyline line;
-    bool built = true;
-  };
-  std::vector<Part> parts;
+struct PlacedStation {
+  long id = 0;
+  Point at;
 };
 
+// One route: its stations in both directions and its centre line.
+struct Course {
+  std::string number;  // three digits: "405"
+  char forward = 'N';  // N or E, the direction the route's numbering runs
+  char backward = 'S';
+  std::vector<PlacedStation> ahead;  // the forward direction, in its order of travel
+  std::vector<PlacedStation> back;   // the other direction, in its order of travel
+  Polyline centre;                   // the whole line, beyond the region too
+  std::vector<Polyline> lines;       // its parts inside the region
+};
+
+struct NetworkSettings {
+  double pair_m = 150;       // a station farther from the other direction has no partner
+  double tolerance_m = 10;   // the centre line keeps this close to its points
+  size_t max_detectors = 2000;
+};
+
+// The groups' stations projected, each direction chained along its route
+// and oriented, the two directions checked against keeping right, and the
+// centre line drawn between them. Routes whose line misses the extent are
+// left out. What does not fit the rules goes into `problems`.
+std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const std::vector<StationGroup>& groups,
+                                const Projection& projection, const Extent& extent,
+                                const NetworkSettings& settings, std::vector<std::string>& problems);
+
+// The line between a route's two directions (both in the forward order):
+// every station paired with the nearest point of the other direction's line
+// within `pair_m` gives their midpoint, one without a partner itself; the
+// points in order along the route, thinned to `tolerance_m`.
+Polyline CentreLine(const Polyline& ahead, const Polyline& back_forward, const NetworkSettings& settings);
+
 struct Detector {
-  std::string identifier;  // freeway, direction, distance: "405N012.50"
+  std::string identifier;  // freeway, direction, station: "405N717831"
   bool has_position = true;
   long easting = 0;
   long northing = 0;
 };
 
-struct NetworkSettings {
-  double margin_m = 300;             // detectors keep this far inside the extent
-  double spacing_km = 0.5;           // between detectors along a built part
-  double gap_spacing_km = 2.0;       // numbers the data centre keeps across a gap
-  double side_offset_m = 100;        // each direction to the right of the centre line
-  double max_segment_m = 400;        // longest segment of the centre lines
-};
-
-// The routes projected and clipped to the extent (less the margin).
-std::vector<Course> MakeCourses(const std::vector<Route>& routes, const Projection& projection,
-                                const Extent& extent, double margin_m);
-
-// Detectors in the data centre's order: route by route, forward direction
-// first, each direction from its start.
-std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const NetworkSettings& settings);
+// The stations inside the extent in the station's table order: route by
+// route, forward direction first, each in its order of travel. Thinned
+// evenly where the table would hold more than `max_detectors`: a station
+// closer along its road than `spacing_m` to the last one kept is left out,
+// with the smallest whole-metre spacing that fits (0 when all fit).
+std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Extent& extent, size_t max_detectors,
+                                    double& spacing_m);
 
 struct Segment {
   std::string number;
   long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// The built parts cut into segments of at most `max_segment_m`, in whole metres.
-std::vector<Segment> MakeSegments(const std::vector<Course>& courses, double max_segment_m);
+// The centre lines inside the region, in whole metres.
+std::vector<Segment> MakeSegments(const std::vector<Course>& courses);
 
-// Built parts only, for drawing.
-std::vector<Polyline> BuiltLines(const std::vector<Course>& courses);
+// The centre lines' parts inside the region, for drawing.
+std::vector<Polyline> Lines(const std::vector<Course>& courses);
 
 }  // namespace mapdata

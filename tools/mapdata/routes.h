@@ -1,5 +1,6 @@
-// The freeways of the region as the data centre covers them: waypoint lists
-// in degrees, written down from the freeways' courses and the places they pass.
+// The freeways of the region as the detector system's station list gives
+// them: which rows of the list belong to which route and direction, and the
+// places named on the zoom view.
 #pragma once
 #include <string_view>
 #include <vector>
@@ -11,15 +12,18 @@ struct LatLon {
   double lon = 0;  // degrees east (negative in the west)
 };
 
-// A route runs from its start in the forward direction of travel (north or
-// east). A route with more than one section has gaps where the freeway was
-// never built; the distance along it runs on across a gap.
-struct Route {
+// A run of rows of the station list: from the row of station `first` to the
+// row before the next group's first station. The list holds each route and
+// direction as one run per district, in the district's own order along the
+// route.
+struct StationGroup {
+  long first = 0;           // station number of the group's first row
   std::string_view number;  // three digits as the detector identifiers write it
-  char forward = 'N';       // direction of travel from the start
-  char backward = 'S';
-  std::vector<std::vector<LatLon>> sections;
+  char direction = 'N';     // of travel: N, S, E or W
 };
+
+// Every group of the list, in the list's order.
+const std::vector<StationGroup>& StationGroups();
 
 // Places named on the zoom view.
 struct Place {
@@ -27,7 +31,6 @@ struct Place {
   LatLon where;
 };
 
-const std::vector<Route>& Routes();
 const std::vector<Place>& Places();
 
 }  // namespace mapdata

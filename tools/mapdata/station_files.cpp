@@ -84,7 +84,7 @@ std::string SettingsRecord() {
   return std::string("COM1") + "2400" + "    " + "555 0147     " + "    " + "FWY001" + "Y";
 }
 
-StationFiles MakeStationFiles(const std::string& shoreline_text) {
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::string& station_list_text) {
   StationFiles out;
   Projection projection;
   const Extent& region = kRegion;
@@ -94,30 +94,34 @@ StationFiles MakeStationFiles(const std::string& shoreline_text) {
   out.coast_pieces = coast.PieceCount();
   out.coast_tolerance_m = coast.tolerance_m;
 
-  NetworkSettings network;
-  network.spacing_km = kDetectorSpacingKm;
-  std::vector<Course> courses = MakeCourses(Routes(), projection, region, network.margin_m);
-  std::vector<Detector> detectors = MakeDetectors(courses, network);
-  std::vector<Segment> segments = MakeSegments(courses, network.max_segment_m);
+  std::vector<ListedStation> list;
+  std::string error;
+  if (!ParseStationList(station_list_text, list, error)) {
+    out.problems.push_back("the station list: " + error);
+    return out;
+  }
+  std::vector<Course> courses =
+      MakeCourses(list, StationGroups(), projection, region, NetworkSettings{}, out.problems);
+  for (const ListedStation& s : list) out.stations_inside += Inside(region, projection.ToUtm(s.where));
+  std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_m);
+  std::vector<Segment> segments = MakeSegments(courses);
   std::vector<Label> labels = PlaceLabels(courses, Places(), projection, region, LabelSettings{});
   out.detectors = detectors.size();
-  for (const Detector& d : detectors) out.detectors_without_position += d.has_position ? 0 : 1;
+  out.routes = courses.size();
   out.segments = segments.size();
   out.labels = labels.size();
 
-  Picture background = DrawBackground(BuiltLines(courses), region);
+  Picture background = DrawBackground(Lines(courses), region);
   std::vector<MapNumber> numbers;
   for (const Course& course : courses) {
     std::string text = course.number.substr(course.number.find_first_not_of('0'));
-    for (const Course::Part& part : course.parts) {
-      if (!part.built) continue;
+    for (const Polyline& line : course.lines) {
       // One number on a short line, one every 30 km on a long one.
-      double length = Length(part.line);
+      double length = Length(line);
       if (length < 30000) {
-        numbers.push_back({PointAlong(part.line, length / 2).where, text});
+        numbers.push_back({PointAlong(line, length / 2).where, text});
       } else {
-        for (double d = 12000; d < length - 6000; d += 30000)
-          numbers.push_back({PointAlong(part.line, d).where, text});
+        for (double d = 12000; d < length - 6000; d += 30000) numbers.push_back({PointAlong(line, d).where, text});
       }
     }
   }

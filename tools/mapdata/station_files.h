@@ -18,7 +18,6 @@ constexpr Extent kRegion{346000, 434000, 3730000, 3796000};
 constexpr size_t kMaxCoastPieces = 500;
 constexpr size_t kMaxDetectors = 2000;
 constexpr size_t kMaxSegments = 2200;
-constexpr double kDetectorSpacingKm = 0.55;
 
 // Text files with CR LF line ends, as the station's readers take them.
 std::string CoastText(const CoastLine& coast);
@@ -34,15 +33,18 @@ struct StationFiles {
   size_t coast_pieces = 0;
   double coast_tolerance_m = 0;
   size_t segments = 0;
+  size_t stations_inside = 0;   // of the list, inside the region
   size_t detectors = 0;
-  size_t detectors_without_position = 0;
+  double detector_spacing_m = 0;  // the thinning that made them fit
+  size_t routes = 0;
   size_t labels = 0;
   std::vector<std::string> problems;  // checks of the result that failed
 };
 
 // Makes every file from the shorelines (as GMT writes them) and the
-// written-down routes, then checks what the area map will make of them.
-StationFiles MakeStationFiles(const std::string& shoreline_text);
+// detector system's station list, then checks what the area map will make
+// of them.
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::string& station_list_text);
 
 // Writes the files into `folder`; false with a message when one fails.
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error);
