@@ -1,7 +1,9 @@
 // The modem simulator's own logic: AT commands, escape timing, line pacing,
 // dial strings and the phone book, the detector list, the traffic model and
-// its classing, and the data centre's answers.
+// its classing, the detector system's traffic files, and the data centre's
+// answers.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "tools/modemsim/hayes.h"
 #include "tools/modemsim/options.h"
 #include "tools/modemsim/pacer.h"
+#include "tools/modemsim/pems.h"
 #include "tools/modemsim/scenario.h"
 #include "tools/modemsim/traffic.h"
 
@@ -404,34 +407,46 @@ TEST(ModemsimDial, ReadsThePhoneBook) {
 
 TEST(ModemsimSensors, ReadsTheStationsDetectorList) {
   const std::string text =
-      "405N012.50     368123           3756789\r\n"
-      "405S000.00,,\r\n"
-      "010E003.25     390000           3770000\r\n"
+      "405N771826     368000           3756000\r\n"
+      "405NC01959     368300           3756400\r\n"
+      "405S771825,,\r\n"
+      "010E759257     390000           3770000\r\n"
       "\r\n"
       "garbage line\r\n"
+      "405N7718x6     368300           3757400\r\n"
       "END\r\n"
-      "005N001.00     390000           3770000\r\n";
+      "005N762347     390000           3770000\r\n";
   std::vector<Detector> detectors;
   ASSERT_FALSE(ParseSensorFile(text, detectors));
-  ASSERT_EQ(detectors.size(), 5u);  // the blank line keeps its number, as in the station
+  ASSERT_EQ(detectors.size(), 7u);  // the blank line keeps its number, as in the station
   EXPECT_EQ(detectors[0].freeway, 405);
   EXPECT_EQ(detectors[0].direction, Direction::North);
-  EXPECT_DOUBLE_EQ(detectors[0].km, 12.5);
+  EXPECT_EQ(detectors[0].station, 771826);
   EXPECT_TRUE(detectors[0].has_position);
-  EXPECT_DOUBLE_EQ(detectors[0].easting_m, 368123);
-  EXPECT_DOUBLE_EQ(detectors[0].northing_m, 3756789);
-  EXPECT_EQ(detectors[1].direction, Direction::South);
-  EXPECT_FALSE(detectors[1].has_position);
-  EXPECT_EQ(detectors[2].freeway, 10);
-  EXPECT_DOUBLE_EQ(detectors[2].km, 3.25);
-  EXPECT_EQ(detectors[3].freeway, 0);
+  EXPECT_DOUBLE_EQ(detectors[0].easting_m, 368000);
+  EXPECT_DOUBLE_EQ(detectors[0].northing_m, 3756000);
+  EXPECT_DOUBLE_EQ(detectors[0].km, 0);
+  // The distance along a direction runs on from line to line.
+  EXPECT_EQ(detectors[1].station, 1201959);
+  EXPECT_DOUBLE_EQ(detectors[1].km, 0.5);
+  EXPECT_EQ(detectors[2].direction, Direction::South);
+  EXPECT_FALSE(detectors[2].has_position);
+  EXPECT_EQ(detectors[3].freeway, 10);
+  EXPECT_EQ(detectors[3].station, 759257);
   EXPECT_EQ(detectors[4].freeway, 0);
+  EXPECT_EQ(detectors[5].freeway, 0);
+  EXPECT_EQ(detectors[6].station, 0);  // no station number
+  EXPECT_DOUBLE_EQ(detectors[6].km, 1.5);
 
   // Without END, to the end of the text; LF alone ends a line too.
-  ASSERT_FALSE(ParseSensorFile("405N012.50\n405N013.00\n", detectors));
+  ASSERT_FALSE(ParseSensorFile("405N771826\n405N771827\n", detectors));
   EXPECT_EQ(detectors.size(), 2u);
   EXPECT_TRUE(ParseSensorFile("END\r\n", detectors).has_value());
   EXPECT_TRUE(ParseSensorFile("", detectors).has_value());
+  for (const auto& [code, station] :
+       std::vector<std::pair<const char*, long>>{{"716272", 716272}, {"C04198", 1204198}, {"c04198", 0},
+                                                 {"004198", 0}, {"71627", 0}, {"7162x2", 0}, {"G04198", 0}})
+    EXPECT_EQ(StationNumber(code), station) << code;
 }
 
 TEST(ModemsimSensors, TheStandInRegionHasTheCountAsked) {
@@ -797,6 +812,132 @@ TEST(ModemsimCentre, StatesComeFromTheSpeedsFileWhenOneIsGiven) {
   EXPECT_TRUE(CentreReceive(session, "FFWY001\r", 0).empty());
 }
 
+// ---- Real traffic from the detector system's station 5-minute file ------------
+
+// Five detectors: two of district 7, one of district 12, two more of 7.
+std::vector<Detector> PemsDetectors() {
+  std::vector<Detector> detectors;
+  EXPECT_FALSE(ParseSensorFile("091E716272     370000           3750000\r\n"
+                               "091E716273     371000           3750000\r\n"
+                               "005NC04198     420000           3740000\r\n"
+                               "002N767494     384726           3774318\r\n"
+                               "002S767495     384700           3774320\r\n",
+                               detectors));
+  return detectors;
+}
+
+// A line of the file: the station's columns, then two lanes of five.
+std::string PemsLine(const char* time, long station, const char* lane_type, const char* observed, const char* speed) {
+  return std::string("01/02/2023 ") + time + "," + std::to_string(station) + ",7,91,E," + lane_type + ",0.51,20," +
+         observed + ",350,0.0512," + speed + ",10,170,0.05,62.0,1,10,180,0.06,61.0,1\n";
+}
+
+std::string PemsText() {
+  return PemsLine("08:00:00", 716272, "ML", "100", "65.2") +   // fast
+         PemsLine("08:00:00", 716272, "OR", "100", "5.0") +    // its on-ramp: passed over
+         PemsLine("08:00:00", 716273, "ML", "50", "27.5") +    // medium
+         PemsLine("08:00:00", 1204198, "ML", "100", "12") +    // slow, district 12
+         PemsLine("08:00:00", 767494, "ML", "100", "") +       // speed unknown
+         PemsLine("08:00:00", 767495, "ML", "0", "61.0") +     // nothing observed
+         PemsLine("08:00:00", 999999, "ML", "100", "50") +     // no detector of the list
+         "01/02/2023 08:00:00,716272,7,91\n" +                  // cut short
+         PemsLine("08:00:60", 716273, "ML", "100", "50") +     // no such time
+         PemsLine("08:00:00", 716273, "ML", "100", "fast") +   // no speed
+         "\r\n" +
+         PemsLine("08:05:00", 716272, "ML", "100", "30") + PemsLine("08:05:00", 767494, "ML", "100", "64") +
+         PemsLine("23:55:00", 716272, "ML", "100", "19.9");
+}
+
+TEST(ModemsimPems, EachIntervalClassesTheStationsOfTheList) {
+  const std::vector<Detector> detectors = PemsDetectors();
+  PemsFeed feed;
+  StartPemsFeed(feed, detectors);
+  std::string text = PemsText();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    AddPemsLine(feed, std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(feed.lines, 14u);
+  EXPECT_EQ(feed.malformed, 3u);
+  EXPECT_EQ(feed.first_malformed, 8u);
+  EXPECT_EQ(feed.other_lanes, 1u);
+  EXPECT_EQ(feed.reported, (std::vector<bool>{true, true, true, true, true}));
+  ASSERT_EQ(feed.intervals.size(), 3u);
+  // The interval nearest at or before the time asked; before the first, the day's last.
+  const std::pair<int, const char*> cases[] = {
+      {8 * 3600, "012--"},      {8 * 3600 + 299, "012--"}, {8 * 3600 + 300, "1--0-"},
+      {12 * 3600, "1--0-"},     {23 * 3600 + 59 * 60, "2----"}, {0, "2----"},
+      {7 * 3600 + 3599, "2----"},
+  };
+  for (const auto& [second, states] : cases) {
+    const std::string* got = PemsStatesAt(feed, second);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(*got, states) << second;
+  }
+  EXPECT_EQ(DescribePemsFeed(feed, "d07.txt"),
+            "d07.txt: 14 lines, 3 intervals (08:00 to 23:55), the stations of 5 of the 5 detectors; passed over "
+            "(other lane types): 1; skipped as malformed: 3, the first at line 8");
+  PemsFeed empty;
+  StartPemsFeed(empty, detectors);
+  EXPECT_EQ(PemsStatesAt(empty, 0), nullptr);
+}
+
+TEST(ModemsimPems, ReadsTheFilePlainOrGzippedAndServesItsStates) {
+  const std::vector<Detector> detectors = PemsDetectors();
+  const std::string plain = std::string(PELORIX_BINARY_DIR) + "/modemsim_test_pems.txt";
+  const std::string packed = plain + ".gz";
+  const std::string text = PemsText();
+  std::FILE* file = std::fopen(plain.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  gzFile gz = gzopen(packed.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(gz);
+
+  PemsFeed from_plain, from_gzip;
+  EXPECT_FALSE(ReadPemsFile(plain, detectors, from_plain));
+  EXPECT_FALSE(ReadPemsFile(packed, detectors, from_gzip));
+  EXPECT_EQ(from_plain.intervals, from_gzip.intervals);
+  EXPECT_EQ(from_gzip.malformed, 3u);
+  EXPECT_EQ(from_gzip.intervals.at(8 * 3600), "012--");
+
+  // The data centre answers from the feed at its local time of day.
+  TrafficModel model;
+  BuildTrafficModel(model, detectors, 1);
+  CentreSetup setup;
+  setup.model = &model;
+  setup.pems = &from_gzip;
+  std::tm local = Local(2026, 12, 22, 8, 7, 0);
+  local.tm_isdst = -1;
+  std::string error;
+  EXPECT_EQ(CentreStatuses(setup, std::mktime(&local), error), "1--0-");
+
+  // A gzip file cut short is an error, and so is a folder.
+  std::string bytes;
+  {
+    std::FILE* in = std::fopen(packed.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
+    std::fclose(in);
+  }
+  file = std::fopen(packed.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
+  std::fclose(file);
+  PemsFeed cut;
+  const auto problem = ReadPemsFile(packed, detectors, cut);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("after line"), std::string::npos) << *problem;
+  const auto folder = ReadPemsFile(PELORIX_BINARY_DIR, detectors, cut);
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_NE(folder->find("is not a plain file"), std::string::npos) << *folder;
+  std::remove(plain.c_str());
+  std::remove(packed.c_str());
+}
+
 // ---- Scenarios and options ------------------------------------------------------
 
 TEST(ModemsimOptions, ParsesScenarioNames) {
@@ -835,7 +976,8 @@ TEST(ModemsimOptions, ReadsTheCommandLine) {
   EXPECT_EQ(options.serve_port, -1);
 
   const char* many[] = {"modemsim", "--dir", "/tmp/x", "--link=COM2", "--scenario", "busy", "--scenario=stale",
-                        "--request-code", "AB  ", "--number", "(555) 123-4567", "--serve-centre", "0", "-q"};
+                        "--request-code", "AB  ", "--number", "(555) 123-4567", "--serve-centre", "0", "-q",
+                        "--pems", "d07_text_station_5min_2023_01_02.txt.gz"};
   ASSERT_FALSE(ParseOptions(static_cast<int>(std::size(many)), many, options));
   EXPECT_EQ(options.dir, "/tmp/x");
   EXPECT_EQ(options.link_name, "COM2");
@@ -845,6 +987,7 @@ TEST(ModemsimOptions, ReadsTheCommandLine) {
   EXPECT_EQ(options.centre_number, "5551234567");
   EXPECT_EQ(options.serve_port, 0);
   EXPECT_TRUE(options.quiet);
+  EXPECT_EQ(options.pems_path, "d07_text_station_5min_2023_01_02.txt.gz");
 
   const std::vector<std::pair<std::vector<const char*>, const char*>> bad = {
       {{"--bogus"}, "unknown option \"--bogus\""},
@@ -858,6 +1001,7 @@ TEST(ModemsimOptions, ReadsTheCommandLine) {
       {{"--request-code", "TOOLONG1"}, "1 to 6 characters"},
       {{"--number", "--"}, "expected a telephone number"},
       {{"--centre-only"}, "--centre-only needs --serve-centre"},
+      {{"--speeds", "a", "--pems", "b"}, "choose one"},
       {{"--help=yes"}, "takes no value"},
   };
   for (const auto& [args, message] : bad) {
@@ -873,7 +1017,7 @@ TEST(ModemsimOptions, TheHelpNamesEveryScenarioAndFitsATerminal) {
   const std::string help = HelpText();
   for (const char* name : {"normal", "busy", "nodialtone", "nocarrier", "dead", "silence", "chatter", "short:N",
                            "stale", "future", "cut", "drop", "close", "flood", "--phonebook", "--serve-centre",
-                           "--speeds", "--sensors", "--request-code"}) {
+                           "--speeds", "--pems", "--sensors", "--request-code"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
   std::size_t at = 0;

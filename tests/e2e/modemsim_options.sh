@@ -53,6 +53,7 @@ expect 2 "unknown scenario" --scenario sideways
 expect 2 "300, 1200, 2400, 4800 or 9600" --line-speed 2000
 expect 2 "from 1 to 100000" --detectors many
 expect 2 "Try 'modemsim --help'" --link a/b
+expect 2 "--speeds and --pems both give the detector states" --speeds a --pems b
 
 # Cannot start: status 1.
 touch "$top/file"
@@ -65,6 +66,12 @@ expect 1 "no detector lines before END" --dir "$top/s"
 rm "$top/s/SENSOR.UTM"
 printf '1 65 0\n2 fast 0\n' >"$top/speeds"
 expect 1 "line 2: the speed \"fast\"" --dir "$top/s" --speeds "$top/speeds"
+printf 'ID,01/02/2023 08:00:00\n' >"$top/day.txt"
+expect 1 "--pems needs the detector list" --dir "$top/s" --pems "$top/day.txt"
+printf '405N771826     368000           3756000\r\nEND\r\n' >"$top/sensors"
+expect 1 "cannot read $top/nothing.gz" --dir "$top/s" --sensors "$top/sensors" --pems "$top/nothing.gz"
+expect 1 "skipped as malformed: 1, the first at line 1: no interval of a station of the detector list" \
+  --dir "$top/s" --sensors "$top/sensors" --pems "$top/day.txt"
 printf '5550199 127.0.0.1\n' >"$top/book"
 expect 1 "line 1: expected host:port, got \"127.0.0.1\"" --dir "$top/s" --phonebook "$top/book"
 echo "not a port" >"$top/s/COM1"

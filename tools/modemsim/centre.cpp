@@ -112,6 +112,15 @@ ModelTime ToModelTime(std::time_t when, const std::tm& local) {
 
 std::optional<std::string> CentreStatuses(const CentreSetup& setup, std::time_t when, std::string& error) {
   const std::size_t count = setup.model ? setup.model->detectors.size() : 0;
+  if (setup.pems) {
+    const std::tm local = LocalTime(when);
+    const std::string* states = PemsStatesAt(*setup.pems, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    if (!states) {
+      error = "the traffic file has no interval";
+      return std::nullopt;
+    }
+    return *states;
+  }
   if (!setup.speeds_path.empty()) {
     std::ifstream file(setup.speeds_path, std::ios::binary);
     if (!file) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/modemsim/pems.h"
 #include "tools/modemsim/scenario.h"
 #include "tools/modemsim/traffic.h"
 
@@ -28,7 +29,8 @@ struct RemoteItem {
 struct CentreSetup {
   std::vector<std::string> request_codes;  // the codes it answers
   const TrafficModel* model = nullptr;     // the states come from the model...
-  std::string speeds_path;                 // ...or, when set, from this file, read at every request
+  std::string speeds_path;                 // ...or, when set, from this file, read at every request,
+  const PemsFeed* pems = nullptr;          // ...or, when set, from the detector system's feed
 };
 
 struct CentreSession {
@@ -52,7 +54,7 @@ std::string DataMessage(std::string_view statuses, const std::tm& local);
 std::optional<std::string> RequestCodeOf(std::string_view line);
 ModelTime ToModelTime(std::time_t when, const std::tm& local);
 // The status characters of every detector at `when`; none with `error` set
-// when the speeds file cannot be read.
+// when the speeds file cannot be read or the feed has no interval.
 std::optional<std::string> CentreStatuses(const CentreSetup& setup, std::time_t when, std::string& error);
 
 }  // namespace modemsim

@@ -52,7 +52,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       continue;
     }
     const bool known = arg == "--dir" || arg == "--link" || arg == "--sensors" || arg == "--detectors" ||
-                       arg == "--speeds" || arg == "--seed" || arg == "--scenario" || arg == "--line-speed" ||
+                       arg == "--speeds" || arg == "--pems" || arg == "--seed" || arg == "--scenario" || arg == "--line-speed" ||
                        arg == "--number" || arg == "--phonebook" || arg == "--serve-centre" || arg == "--request-code";
     if (!known) return "unknown option \"" + std::string(argv[i]) + "\"";
     if (!take_value()) return std::string(arg) + " needs a value";
@@ -72,6 +72,9 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
     } else if (arg == "--speeds") {
       if (value.empty()) return bad("expected a file");
       options.speeds_path = value;
+    } else if (arg == "--pems") {
+      if (value.empty()) return bad("expected a file");
+      options.pems_path = value;
     } else if (arg == "--seed") {
       if (!ReadNumber<std::uint64_t>(value, options.seed, 0, UINT64_MAX)) return bad("expected a whole number");
     } else if (arg == "--scenario") {
@@ -102,6 +105,8 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
     }
   }
   if (options.centre_only && options.serve_port < 0) return std::string("--centre-only needs --serve-centre PORT");
+  if (!options.speeds_path.empty() && !options.pems_path.empty())
+    return std::string("--speeds and --pems both give the detector states: choose one");
   if (options.request_codes.empty()) options.request_codes.push_back("FWY001");
   return std::nullopt;
 }
@@ -132,6 +137,27 @@ std::string HelpText() {
       "                       from 1, speed \"-\" for no data, flag 0 or 1), read at\n"
       "                       every request, so it may be edited meanwhile;\n"
       "                       detectors it does not list have no data\n"
+      "  --pems FILE          detector states from a station 5-minute file of the\n"
+      "                       detector system, as its users download it (text,\n"
+      "                       comma-separated, or that gzipped), read once at\n"
+      "                       start; the lines: timestamp MM/DD/YYYY HH24:MI:SS,\n"
+      "                       station, district, freeway, direction (N/S/E/W),\n"
+      "                       lane type (ML mainline), station length, samples,\n"
+      "                       % observed, total flow, average occupancy, average\n"
+      "                       speed (MPH, empty when unknown), then five columns\n"
+      "                       for each lane. A request gets the interval whose\n"
+      "                       time of day is the nearest at or before its own\n"
+      "                       (before the first, the last: a day's file replays\n"
+      "                       that day). Each detector is the station that\n"
+      "                       characters 5-10 of its line name (district as one\n"
+      "                       hexadecimal digit, then five digits: C04198 is\n"
+      "                       station 1204198); its speed is classed \"0\" above\n"
+      "                       35 MPH, \"1\" 20 to 35, \"2\" below 20; no data where\n"
+      "                       the speed is empty, % observed is 0 or the file does\n"
+      "                       not name the station. Lines of other lane types are\n"
+      "                       passed over; a malformed line is skipped and counted\n"
+      "                       (printed at start). Served over TCP as well with\n"
+      "                       --serve-centre, so one feed serves many stations\n"
       "  --seed N             seed of the traffic model (default: 1); the same seed\n"
       "                       and time give the same states\n"
       "  --request-code CODE  a request code the data centre answers (default:\n"

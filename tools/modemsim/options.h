@@ -19,6 +19,7 @@ struct Options {
   int detector_count = kDefaultDetectorCount;  // when there is no detector list
   bool detector_count_given = false;
   std::string speeds_path;
+  std::string pems_path;
   std::uint64_t seed = 1;
   std::vector<Scenario> scenarios;  // empty: every call is normal
   int line_bps = 2400;

@@ -453,6 +453,8 @@ std::optional<std::string> LoadDetectors(Simulator& sim) {
   std::string path = options.sensors_path;
   if (path.empty()) path = FindInDirectory(options.dir, "Sensor.utm");
   std::vector<Detector> detectors;
+  if (path.empty() && !options.pems_path.empty())
+    return "--pems needs the detector list (Sensor.utm in " + options.dir + ", or --sensors) to find the stations";
   if (path.empty()) {
     detectors = FixtureDetectors(options.detector_count);
     Note(sim, "no Sensor.utm in " + options.dir + ": a stand-in region of " + std::to_string(detectors.size()) +
@@ -473,6 +475,13 @@ std::optional<std::string> LoadDetectors(Simulator& sim) {
     std::vector<DetectorReading> readings;
     if (auto error = ReadWholeFile(options.speeds_path, text)) return error;
     if (auto error = ParseSpeeds(text, sim.model.detectors.size(), readings)) return options.speeds_path + ": " + *error;
+  }
+  if (!options.pems_path.empty()) {
+    if (auto error = ReadPemsFile(options.pems_path, sim.model.detectors, sim.pems)) return error;
+    if (sim.pems.intervals.empty())
+      return DescribePemsFeed(sim.pems, options.pems_path) + ": no interval of a station of the detector list";
+    Note(sim, DescribePemsFeed(sim.pems, options.pems_path));
+    sim.centre.pems = &sim.pems;
   }
   return std::nullopt;
 }

@@ -47,6 +47,7 @@ struct ServedClient {
 struct Simulator {
   Options options;
   TrafficModel model;
+  PemsFeed pems;
   CentreSetup centre;
 
   PtyLink link;

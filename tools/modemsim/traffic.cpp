@@ -91,15 +91,14 @@ Direction DirectionOf(char c) {
 Detector ParseDetectorLine(std::string_view line) {
   Detector detector;
   const std::string_view freeway = Field(line, 1, 3);
-  const auto km = Number(Field(line, 5, 10));
   const Direction direction = line.size() >= 4 ? DirectionOf(line[3]) : Direction::Unknown;
   const bool freeway_digits = freeway.size() == 3 && std::all_of(freeway.begin(), freeway.end(), [](char c) {
                                 return std::isdigit(static_cast<unsigned char>(c));
                               });
-  if (freeway_digits && direction != Direction::Unknown && km) {
+  if (freeway_digits && direction != Direction::Unknown) {
     detector.freeway = std::atoi(std::string(freeway).c_str());
     detector.direction = direction;
-    detector.km = *km;
+    detector.station = StationNumber(Field(line, 5, 10));
   }
   if (Field(line, 11, 12) != ",,") {
     const auto easting = Number(Field(line, 16, 21));
@@ -126,6 +125,14 @@ bool Inbound(Direction direction, double easting, double northing, double centre
 
 }  // namespace
 
+long StationNumber(std::string_view code) {
+  if (code.size() != 6 || !std::isxdigit(static_cast<unsigned char>(code[0])) || std::islower(static_cast<unsigned char>(code[0])) ||
+      !std::all_of(code.begin() + 1, code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return 0;
+  const long district = std::strtol(std::string(code.substr(0, 1)).c_str(), nullptr, 16);
+  return district == 0 ? 0 : district * 100000 + std::atol(std::string(code.substr(1)).c_str());
+}
+
 std::optional<std::string> ParseSensorFile(std::string_view text, std::vector<Detector>& detectors) {
   detectors.clear();
   while (!text.empty()) {
@@ -142,6 +149,19 @@ std::optional<std::string> ParseSensorFile(std::string_view text, std::vector<De
     detectors.push_back(ParseDetectorLine(line));
   }
   if (detectors.empty()) return std::string("no detector lines before END");
+  // The distance along each freeway and direction, from line to line; a
+  // line without a position counts as the usual spacing.
+  for (std::size_t i = 0; i < detectors.size(); ++i) {
+    Detector& d = detectors[i];
+    for (std::size_t j = i; j-- > 0;) {
+      const Detector& before = detectors[j];
+      if (before.freeway != d.freeway || before.direction != d.direction) continue;
+      const bool both = before.has_position && d.has_position;
+      d.km = before.km + (both ? std::hypot(d.easting_m - before.easting_m, d.northing_m - before.northing_m) / 1000.0
+                               : kFixtureSpacingKm);
+      break;
+    }
+  }
   return std::nullopt;
 }
 

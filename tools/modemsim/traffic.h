@@ -18,7 +18,8 @@ enum class Direction { North, South, East, West, Unknown };
 struct Detector {
   int freeway = 0;  // 0: the identifier could not be read
   Direction direction = Direction::Unknown;
-  double km = 0.0;  // distance along the freeway in its direction of travel
+  long station = 0;  // the detector system's station number; 0: none given
+  double km = 0.0;   // distance along the freeway in its direction of travel
   bool has_position = false;
   double easting_m = 0.0;
   double northing_m = 0.0;
@@ -26,10 +27,16 @@ struct Detector {
 
 // Reads the detector list in the station's layout: one detector a line up to
 // a line starting with "END" (or the end of the text); characters 1-3 the
-// freeway, 4 the direction, 5-10 the kilometre; ",," at 11-12 for no position,
-// else easting at 16-21 and northing at 33-39. Returns an error message when
-// there is no detector line at all.
+// freeway, 4 the direction, 5-10 the station (its district as one
+// hexadecimal digit, then its five-digit number there: "C04198" is station
+// 1204198); ",," at 11-12 for no position, else easting at 16-21 and
+// northing at 33-39. The list gives each direction of a freeway in its order
+// of travel, so the distance along it runs on from line to line. Returns an
+// error message when there is no detector line at all.
 std::optional<std::string> ParseSensorFile(std::string_view text, std::vector<Detector>& detectors);
+
+// The station number that characters 5-10 of a detector line name, or 0.
+long StationNumber(std::string_view code);
 
 // A stand-in region: a few freeways, both directions, a detector every half
 // kilometre, no positions.
