@@ -281,7 +281,7 @@ def write_sensor_file(path, count, unpositioned=()):
     with open(path, "wb") as f:
         for i in range(count):
             freeway, direction = ("405", "N") if i % 2 == 0 else ("010", "E")
-            ident = "%s%s%06.2f" % (freeway, direction, (i // 2) * 0.5)
+            ident = "%s%s%06d" % (freeway, direction, 700000 + i)
             if i in unpositioned:
                 f.write((ident + ",,").encode() + b"\r\n")
             else:
