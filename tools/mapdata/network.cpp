@@ -212,7 +212,8 @@ void Thin(const std::vector<PlacedStation>& run, const Extent& extent, double sp
 size_t CountKept(const std::vector<Course>& courses, const Extent& extent, double spacing_m) {
   size_t count = 0;
   for (const Course& course : courses)
-    for (const auto* run : {&course.ahead, &course.back}) Thin(*run, extent, spacing_m, [&](const PlacedStation&) { ++count; });
+    for (const auto* run : {&course.ahead, &course.back})
+      Thin(*run, extent, spacing_m, [&](const PlacedStation&) { ++count; });
   return count;
 }
 
@@ -233,7 +234,8 @@ std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Ex
   spacing_m = static_cast<double>(low);
   std::vector<Detector> detectors;
   for (const Course& course : courses) {
-    for (const auto& [run, direction] : {std::pair{&course.ahead, course.forward}, std::pair{&course.back, course.backward}}) {
+    for (const auto& [run, direction] :
+         {std::pair{&course.ahead, course.forward}, std::pair{&course.back, course.backward}}) {
       Thin(*run, extent, spacing_m, [&](const PlacedStation& s) {
         detectors.push_back({course.number + direction + StationCode(s.id), true, RoundMetres(s.at.x),
                              RoundMetres(s.at.y)});

@@ -49,8 +49,9 @@ std::optional<int> SecondOfDay(std::string_view stamp) {
       stamp[16] != ':')
     return std::nullopt;
   auto two = [&](std::size_t at, int low, int high) -> std::optional<int> {
-    if (!std::isdigit(static_cast<unsigned char>(stamp[at])) || !std::isdigit(static_cast<unsigned char>(stamp[at + 1])))
-      return std::nullopt;
+    const bool digits = std::isdigit(static_cast<unsigned char>(stamp[at])) &&
+                        std::isdigit(static_cast<unsigned char>(stamp[at + 1]));
+    if (!digits) return std::nullopt;
     const int value = (stamp[at] - '0') * 10 + (stamp[at + 1] - '0');
     if (value < low || value > high) return std::nullopt;
     return value;

@@ -126,11 +126,13 @@ bool Inbound(Direction direction, double easting, double northing, double centre
 }  // namespace
 
 long StationNumber(std::string_view code) {
-  if (code.size() != 6 || !std::isxdigit(static_cast<unsigned char>(code[0])) || std::islower(static_cast<unsigned char>(code[0])) ||
-      !std::all_of(code.begin() + 1, code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const std::string_view districts = "123456789ABCDEF";
+  if (code.size() != 6 || districts.find(code[0]) == std::string_view::npos ||
+      !std::all_of(code.begin() + 1, code.end(), digit))
     return 0;
-  const long district = std::strtol(std::string(code.substr(0, 1)).c_str(), nullptr, 16);
-  return district == 0 ? 0 : district * 100000 + std::atol(std::string(code.substr(1)).c_str());
+  const long district = static_cast<long>(districts.find(code[0])) + 1;
+  return district * 100000 + std::atol(std::string(code.substr(1)).c_str());
 }
 
 std::optional<std::string> ParseSensorFile(std::string_view text, std::vector<Detector>& detectors) {
