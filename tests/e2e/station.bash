@@ -250,10 +250,11 @@ def zoom_window(area, table, pixel_x, pixel_y):
 
 def marks(path, states, window, table, before, skips, tolerated):
     """Every detector with a state, inside the window, has its class colour
-    at its centre, or the colour of a higher class drawn over it (or one of
-    the tolerated colours of texts written over the marks); three in four
-    have their own. A detector without data is not drawn: its centre is as on
-    BEFORE, where no mark of another lies near it."""
+    at its centre, or the colour of a mark drawn after it over it (a higher
+    class, or its own of a later detector), or one of the tolerated colours
+    of texts written over the marks; one that no later mark reaches has its
+    own. A detector without data is not drawn: its centre is as on BEFORE,
+    where no mark of another lies near it."""
     xmin, xmax, ymin, ymax = window
     assert len(states) >= len(table), "fewer states than detectors"
     places = []
@@ -261,6 +262,25 @@ def marks(path, states, window, table, before, skips, tolerated):
         inside = xmin <= x <= xmax and ymin <= y <= ymax
         places.append((round((x - xmin) * 639 / (xmax - xmin)), round((ymax - y) * 479 / (ymax - ymin)))
                       if inside else None)
+    # The marks' radius on the screen, and a pixel more for rounding.
+    reach = 240 * 640 / (xmax - xmin) + 1.5
+    cell = max(1, int(reach) + 1)
+    later_marks = {}
+    for k, q in enumerate(places):
+        if q is not None and states[k] in CLASS_COLOURS:
+            later_marks.setdefault((q[0] // cell, q[1] // cell), []).append(k)
+
+    def covered(j, p):
+        """Some mark drawn after detector J's reaches its centre: the passes
+        go by class, and within one by the table's order."""
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for k in later_marks.get((p[0] // cell + dx, p[1] // cell + dy), []):
+                    after = states[k] > states[j] or (states[k] == states[j] and k > j)
+                    q = places[k]
+                    if after and math.hypot(p[0] - q[0], p[1] - q[1]) <= reach:
+                        return True
+        return False
 
     def skipped(p):
         return any(r0 <= p[1] < r1 and c0 <= p[0] < c1 for r0, r1, c0, c1 in skips)
@@ -269,15 +289,18 @@ def marks(path, states, window, table, before, skips, tolerated):
     got = dict(zip([j for j, _ in shown], pixels(path, [p for _, p in shown])))
     old = dict(zip([j for j, _ in shown], pixels(before, [p for _, p in shown]))) if before else {}
     drawn = [places[j] for j, _ in shown if states[j] in CLASS_COLOURS]
-    wrong, own, classed, blank = [], 0, 0, 0
+    wrong, own, classed, clear, blank = [], 0, 0, 0, 0
     for j, p in shown:
         state = states[j]
         if state in CLASS_COLOURS:
             classed += 1
-            allowed = [CLASS_COLOURS[s] for s in "0123" if s >= state] + tolerated
-            if got[j] == CLASS_COLOURS[state]:
-                own += 1
-            elif got[j] not in allowed:
+            own += got[j] == CLASS_COLOURS[state]
+            if covered(j, p):
+                allowed = [CLASS_COLOURS[s] for s in "0123" if s >= state] + tolerated
+            else:
+                clear += 1
+                allowed = [CLASS_COLOURS[state]] + tolerated
+            if got[j] not in allowed:
                 wrong.append("detector %d (state %s) at %d,%d: %s" % (j + 1, state, p[0], p[1], got[j]))
         elif before:
             if any(math.hypot(p[0] - q[0], p[1] - q[1]) < 3 for q in drawn):
@@ -286,13 +309,13 @@ def marks(path, states, window, table, before, skips, tolerated):
             if got[j] != old[j]:
                 wrong.append("detector %d without data at %d,%d: %s, before the plot %s"
                              % (j + 1, p[0], p[1], got[j], old[j]))
-    print("%s: %d detectors with a state, %d in their own colour; %d without data clear of marks"
-          % (path.rsplit("/", 1)[-1], classed, own, blank))
+    print("%s: %d detectors with a state, %d in their own colour (%d that no later mark reaches); "
+          "%d without data clear of marks" % (path.rsplit("/", 1)[-1], classed, own, clear, blank))
     if wrong:
         print("\n".join(wrong[:20]))
         sys.exit(1)
-    if any(s in CLASS_COLOURS for s in states[:len(table)]) and own < 0.75 * classed:
-        print("fewer than three in four detectors show their own colour")
+    if classed and not clear:
+        print("no detector with a state is clear of the later marks")
         sys.exit(1)
 
 def cells_to_pixels(items):
