@@ -51,9 +51,16 @@ void MainSequence(FetchState& fetch) {
   fetch.Config = settings.Record;
 
   OpenPort(fetch);
-  WaitSeconds(fetch, kSettleWaitSeconds);
-  Dial(fetch);
-  WaitSeconds(fetch, kDialWaitSeconds);
+  bool heard_esc = !WaitSecondsOrEsc(fetch, kSettleWaitSeconds);
+  if (!heard_esc) {
+    Dial(fetch);
+    heard_esc = !WaitSecondsOrEsc(fetch, kDialWaitSeconds);
+  }
+  if (heard_esc) {
+    fetch.FailureEnding = Ending::kBailOut;
+    ReportFailure(fetch);
+    return;
+  }
   SendRequest(fetch);
   ArmReplyTimeout(fetch);
   LoopEnd end = RunReadingLoop(fetch);

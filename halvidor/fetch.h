@@ -19,6 +19,10 @@ constexpr float kSettleWaitSeconds = 5;   // after the port is opened
 constexpr float kDialWaitSeconds = 30;    // after the dial command
 constexpr float kEscapeWaitSeconds = 2;   // after "+++"
 constexpr float kHangUpWaitSeconds = 1;   // after "ATH0"
+// A modem with a call up takes "+++" for its escape only after a guard time
+// (S12, 1 s) in which nothing came from the station; a quarter more allows
+// for the modem's own timer.
+constexpr double kEscapeGuardSeconds = 1.25;
 constexpr double kReplyTimeoutSeconds = 60;
 constexpr size_t kBytesBeforeLine = 2;
 constexpr size_t kLongLine = 100;         // a longer line ends the reading loop
@@ -70,6 +74,8 @@ struct FetchState {
   std::string LastKey = "X";
   bool ReplyTimeoutArmed = false;
   double ReplyDeadline = 0;  // on the clock's steady scale
+  int LineSpeed = 0;         // bits per second of the open port
+  double QuietSince = 0;     // steady time when the last bytes written were on the line
   std::string DataDate;
   std::string DataTime;
   int32_t DataSeconds = 0;
@@ -93,12 +99,16 @@ void WriteMessageLine(FetchState& fetch, std::string_view line);
 
 // The link steps, in the order of a run.
 void OpenPort(FetchState& fetch);
+// Waits on the steady clock; the log shows the time of day.
 void WaitSeconds(FetchState& fetch, float seconds);
+// The same, cut short by Esc: false then.
+bool WaitSecondsOrEsc(FetchState& fetch, float seconds);
 void Dial(FetchState& fetch);
 void SendRequest(FetchState& fetch);
 void ArmReplyTimeout(FetchState& fetch);
 LoopEnd RunReadingLoop(FetchState& fetch);
-// One line by the port's line rules; nothing when the reply time-out expired.
+// One line by the port's line rules; nothing when the reply time-out
+// expired or Esc was typed while it waited for bytes.
 std::optional<std::string> ReadPortLine(FetchState& fetch);
 void HangUp(FetchState& fetch);
 void CheckDataAge(FetchState& fetch);

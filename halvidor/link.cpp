@@ -1,6 +1,7 @@
 // The modem link: port, dialogue with the modem, the reply's lines, the age
 // of the data message, and the hang-up.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "halvidor/fetch.h"
@@ -10,62 +11,117 @@ namespace halvidor {
 
 namespace {
 
-constexpr int kPollBoundMs = 50;
 constexpr double kHalfDaySeconds = 43200;
 constexpr double kDaySeconds = 86400;
 constexpr char kEsc = 27;
+constexpr std::string_view kEscKey = "\x1b";
+// A character on the line: start bit, eight data bits, stop bit.
+constexpr double kBitsPerCharacter = 10;
+// The longest single sleep; every wait ends earlier on its deadline.
+constexpr double kLongestPauseSeconds = 3600;
+
+enum class WaitEnd { kDone, kEsc, kTimedOut };
 
 void Check(platform::SerialError error) {
   if (error != platform::SerialError::kNone) throw FetchError(static_cast<int>(error));
 }
 
-void WritePort(FetchState& fetch, std::string_view bytes) { Check(fetch.port.Write(bytes)); }
+void WritePort(FetchState& fetch, std::string_view bytes) {
+  Check(fetch.port.Write(bytes));
+  // The modem hears the last byte only once it has crossed the line.
+  double line_seconds = fetch.LineSpeed > 0 ? bytes.size() * kBitsPerCharacter / fetch.LineSpeed : 0;
+  fetch.QuietSince = std::max(fetch.pc.clock().SteadySeconds(), fetch.QuietSince) + line_seconds;
+}
 
-// Gives the processor away for up to `duration_ms`; bytes arriving on the
-// port end the sleep early and are taken into its buffer.
-void Pause(FetchState& fetch, int duration_ms) {
+// Gives the processor away for up to `seconds`: a key, or bytes arriving on
+// the port (then taken into its buffer), end the sleep early.
+void Pause(FetchState& fetch, double seconds) {
+  int ms = static_cast<int>(std::ceil(std::clamp(seconds, 0.001, kLongestPauseSeconds) * 1000));
   if (fetch.PortOpen) {
-    Check(fetch.port.WaitForInput(duration_ms));
+    Check(fetch.pc.WaitForKeyOrPort(fetch.port, ms));
   } else {
-    fetch.pc.clock().SleepMs(duration_ms);
+    fetch.pc.Yield(ms);
   }
 }
 
-int BoundMs(double remaining_seconds) {
-  double ms = std::ceil(remaining_seconds * 1000);
-  return static_cast<int>(std::clamp(ms, 1.0, static_cast<double>(kPollBoundMs)));
+bool EscTyped(FetchState& fetch) { return fetch.pc.keyboard().Holds(kEscKey); }
+
+// Sleeps until the steady clock reaches `deadline`, or Esc is typed when
+// `hear_esc`.
+WaitEnd PauseUntil(FetchState& fetch, double deadline, bool hear_esc) {
+  for (;;) {
+    if (hear_esc && EscTyped(fetch)) return WaitEnd::kEsc;
+    double left = deadline - fetch.pc.clock().SteadySeconds();
+    if (left <= 0) return WaitEnd::kDone;
+    Pause(fetch, left);
+  }
+}
+
+WaitEnd TimedWait(FetchState& fetch, float seconds, bool hear_esc) {
+  platform::Clock& clock = fetch.pc.clock();
+  platform::LocalTime now = clock.Now();
+  double steady = clock.SteadySeconds();
+  // The target is the time of day rounded to a whole second, but the wait
+  // runs on the steady clock: summer time or a clock set by hand changes
+  // neither its length nor, across midnight, anything at all.
+  double start = platform::SecondsSinceMidnight(now);
+  double length = shared::RoundToInt32(start + seconds) - start;
+  LogPlainLine(fetch, shared::WaitStartLine(now, seconds));
+  WaitEnd end = PauseUntil(fetch, steady + length, hear_esc);
+  LogPlainLine(fetch, shared::WaitEndLine(clock.Now()));
+  return end;
 }
 
 bool ReplyTimeoutExpired(FetchState& fetch) {
   return fetch.ReplyTimeoutArmed && fetch.pc.clock().SteadySeconds() >= fetch.ReplyDeadline;
 }
 
-void PauseForReply(FetchState& fetch) {
-  double remaining = fetch.ReplyTimeoutArmed
-                         ? fetch.ReplyDeadline - fetch.pc.clock().SteadySeconds()
-                         : kPollBoundMs / 1000.0;
-  Pause(fetch, BoundMs(remaining));
-}
-
-// Waits until `wanted` bytes are waiting; false when the time-out expired.
-bool WaitForBytes(FetchState& fetch, size_t wanted) {
+// Waits until `wanted` bytes are waiting, the reply time-out expires, or
+// Esc is typed while nothing is there to read.
+WaitEnd WaitForBytes(FetchState& fetch, size_t wanted) {
   for (;;) {
-    if (ReplyTimeoutExpired(fetch)) return false;
+    if (ReplyTimeoutExpired(fetch)) return WaitEnd::kTimedOut;
     size_t count = 0;
     Check(fetch.port.Waiting(count));
-    if (count >= wanted) return true;
-    PauseForReply(fetch);
+    if (count >= wanted) return WaitEnd::kDone;
+    if (EscTyped(fetch)) return WaitEnd::kEsc;
+    Pause(fetch, fetch.ReplyTimeoutArmed ? fetch.ReplyDeadline - fetch.pc.clock().SteadySeconds()
+                                         : kLongestPauseSeconds);
   }
 }
 
-std::optional<uint8_t> NextByte(FetchState& fetch) {
-  if (!WaitForBytes(fetch, 1)) return std::nullopt;
+std::optional<uint8_t> NextByte(FetchState& fetch, WaitEnd& end) {
+  end = WaitForBytes(fetch, 1);
+  if (end != WaitEnd::kDone) return std::nullopt;
   return fetch.port.TakeByte();
 }
 
 void Append(std::string& line, uint8_t byte) {
   if (line.size() >= kLineCapacity) throw FetchError(kOutOfTextSpaceCode);
   line += static_cast<char>(byte);
+}
+
+// Days since 1 January 1970 of a date field that reads as mm-dd-yyyy.
+std::optional<int64_t> DayNumber(std::string_view date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+  auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (date[i] - '0');
+    return value;
+  };
+  std::chrono::year_month_day day{std::chrono::year(number(6, 4)),
+                                  std::chrono::month(static_cast<unsigned>(number(0, 2))),
+                                  std::chrono::day(static_cast<unsigned>(number(3, 2)))};
+  if (!day.ok()) return std::nullopt;
+  return std::chrono::sys_days(day).time_since_epoch().count();
+}
+
+int64_t DayNumber(const platform::LocalTime& t) {
+  std::chrono::year_month_day day{std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
+                                  std::chrono::day(static_cast<unsigned>(t.day))};
+  return std::chrono::sys_days(day).time_since_epoch().count();
 }
 
 std::string Capitals(std::string_view text) {
@@ -80,36 +136,51 @@ void ClosePort(FetchState& fetch) {
   fetch.PortOpen = false;
 }
 
+std::optional<std::string> ReadLine(FetchState& fetch, WaitEnd& end) {
+  std::string line;
+  std::optional<uint8_t> byte = NextByte(fetch, end);
+  while (byte) {
+    if (*byte == '\r') return line;
+    if (*byte == '\n') {
+      // Line feeds, and a CR right after them, belong to the line: the LF
+      // left over from the end of the line before starts the next one.
+      Append(line, '\n');
+      byte = NextByte(fetch, end);
+      while (byte && *byte == '\n') {
+        Append(line, '\n');
+        byte = NextByte(fetch, end);
+      }
+      if (!byte) break;
+      if (*byte == '\r') {
+        Append(line, '\r');
+        byte = NextByte(fetch, end);
+      }
+      continue;
+    }
+    if (*byte != 0) Append(line, *byte);
+    byte = NextByte(fetch, end);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void OpenPort(FetchState& fetch) {
   fetch.PortSpec = fetch.Config.PortName + ":" + fetch.Config.BaudText + ",n,8,1,rb4096";
   LogLine(fetch, "Open MODEM port: " + fetch.PortSpec);
-  Check(fetch.port.Open(fetch.Config.PortName, fetch.Config.BaudText));
+  platform::SerialError error = fetch.port.Open(fetch.Config.PortName, fetch.Config.BaudText);
+  if (error == platform::SerialError::kUnavailable && !fetch.port.Holder().empty())
+    LogLine(fetch, "Port in use: " + fetch.port.Holder());
+  Check(error);
   fetch.PortOpen = true;
+  fetch.LineSpeed = platform::SerialSpeed(fetch.Config.BaudText);
+  fetch.QuietSince = fetch.pc.clock().SteadySeconds();
 }
 
-void WaitSeconds(FetchState& fetch, float seconds) {
-  platform::Clock& clock = fetch.pc.clock();
-  platform::LocalTime now = clock.Now();
-  double start = platform::SecondsSinceMidnight(now);
-  double target = shared::RoundToInt32(start + seconds);
-  LogPlainLine(fetch, shared::WaitStartLine(now, seconds));
-  // After midnight the clock counts on from 86400, so the wait keeps its length.
-  double previous = start;
-  double day_offset = 0;
-  for (;;) {
-    now = clock.Now();
-    double reading = platform::SecondsSinceMidnight(now) + day_offset;
-    if (reading < previous - kHalfDaySeconds) {
-      day_offset += kDaySeconds;
-      reading += kDaySeconds;
-    }
-    previous = reading;
-    if (reading >= target) break;
-    Pause(fetch, BoundMs(target - reading));
-  }
-  LogPlainLine(fetch, shared::WaitEndLine(now));
+void WaitSeconds(FetchState& fetch, float seconds) { TimedWait(fetch, seconds, false); }
+
+bool WaitSecondsOrEsc(FetchState& fetch, float seconds) {
+  return TimedWait(fetch, seconds, true) == WaitEnd::kDone;
 }
 
 void Dial(FetchState& fetch) {
@@ -129,30 +200,8 @@ void ArmReplyTimeout(FetchState& fetch) {
 }
 
 std::optional<std::string> ReadPortLine(FetchState& fetch) {
-  std::string line;
-  std::optional<uint8_t> byte = NextByte(fetch);
-  while (byte) {
-    if (*byte == '\r') return line;
-    if (*byte == '\n') {
-      // Line feeds, and a CR right after them, belong to the line: the LF
-      // left over from the end of the line before starts the next one.
-      Append(line, '\n');
-      byte = NextByte(fetch);
-      while (byte && *byte == '\n') {
-        Append(line, '\n');
-        byte = NextByte(fetch);
-      }
-      if (!byte) break;
-      if (*byte == '\r') {
-        Append(line, '\r');
-        byte = NextByte(fetch);
-      }
-      continue;
-    }
-    if (*byte != 0) Append(line, *byte);
-    byte = NextByte(fetch);
-  }
-  return std::nullopt;
+  WaitEnd end = WaitEnd::kDone;
+  return ReadLine(fetch, end);
 }
 
 LoopEnd RunReadingLoop(FetchState& fetch) {
@@ -161,9 +210,16 @@ LoopEnd RunReadingLoop(FetchState& fetch) {
   LoopEnd end = LoopEnd::kEnded;
   for (;;) {
     std::optional<std::string> line;
-    if (WaitForBytes(fetch, kBytesBeforeLine)) line = ReadPortLine(fetch);
-    if (!line) {
+    WaitEnd waited = WaitForBytes(fetch, kBytesBeforeLine);
+    if (waited == WaitEnd::kDone) line = ReadLine(fetch, waited);
+    if (waited == WaitEnd::kTimedOut) {
       end = LoopEnd::kTimedOut;
+      break;
+    }
+    if (waited == WaitEnd::kEsc) {
+      // Esc while no line came: only Esc counts, the keys ahead of it go.
+      do fetch.LastKey = fetch.pc.TakeKey();
+      while (fetch.LastKey != kEscKey);
       break;
     }
     fetch.ReplyLine = std::move(*line);
@@ -191,6 +247,7 @@ LoopEnd RunReadingLoop(FetchState& fetch) {
 }
 
 void HangUp(FetchState& fetch) {
+  PauseUntil(fetch, fetch.QuietSince + kEscapeGuardSeconds, false);
   WritePort(fetch, "+++");
   LogLine(fetch, "Command mode: +++");
   WaitSeconds(fetch, kEscapeWaitSeconds);
@@ -225,10 +282,17 @@ void CheckDataAge(FetchState& fetch) {
   LogPlainLine(fetch, shared::ZonedLine({fetch.DataDate, fetch.DataTime, hours_text, minutes_text,
                                          seconds_text}));
   LogPlainLine(fetch, shared::ZonedLine({shared::PrintedNumber(fetch.DataSeconds), fetch.ResultText}));
-  double age = platform::SecondsSinceMidnight(fetch.pc.clock().Now()) - fetch.DataSeconds;
-  // A stamp more than half a day ahead of the PC clock was made the evening
-  // before: count its age across midnight.
-  if (age < -kHalfDaySeconds) age += kDaySeconds;
+  platform::LocalTime now = fetch.pc.clock().Now();
+  double age = platform::SecondsSinceMidnight(now) - fetch.DataSeconds;
+  if (std::optional<int64_t> data_day = DayNumber(fetch.DataDate)) {
+    // The date counts too: a stamp a little ahead across midnight is fresh,
+    // one of yesterday at this hour a day old.
+    age += static_cast<double>(DayNumber(now) - *data_day) * kDaySeconds;
+  } else if (age < -kHalfDaySeconds) {
+    // Without a date, a stamp more than half a day ahead of the PC clock was
+    // made the evening before: count its age across midnight.
+    age += kDaySeconds;
+  }
   fetch.DataAge = shared::RoundToInt32(age);
   LogPlainLine(fetch, shared::PrintedNumber(fetch.DataAge));
   fetch.ResultText = shared::FitResultText(fetch.DataAge > kAgeLimitSeconds ? "Data Expired" : "OK");

@@ -28,6 +28,9 @@ class Backend {
   virtual void ShowPointer(bool visible) = 0;
   // The user closed the window.
   virtual bool CloseRequested() = 0;
+  // A descriptor that becomes readable when input arrives, for a wait that
+  // watches the keyboard and a port at once; -1 when there is none.
+  virtual int InputHandle() const { return -1; }
 };
 
 }  // namespace platform

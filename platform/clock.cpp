@@ -80,16 +80,39 @@ LocalTime FakeClock::Now() {
   return t;
 }
 
+LocalTime RoundedToSecond(const LocalTime& t) {
+  LocalTime rounded = t;
+  rounded.hundredths = 0;
+  if (t.hundredths < 50) return rounded;
+  tm parts{};
+  parts.tm_year = t.year - 1900;
+  parts.tm_mon = t.month - 1;
+  parts.tm_mday = t.day;
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second + 1;
+  timegm(&parts);  // carries the second into the minute, hour, day, month and year
+  rounded.year = parts.tm_year + 1900;
+  rounded.month = parts.tm_mon + 1;
+  rounded.day = parts.tm_mday;
+  rounded.weekday = parts.tm_wday + 1;
+  rounded.hour = parts.tm_hour;
+  rounded.minute = parts.tm_min;
+  rounded.second = parts.tm_sec;
+  return rounded;
+}
+
 std::string DateText(const LocalTime& t) {
+  LocalTime r = RoundedToSecond(t);
   char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", r.month % 100, r.day % 100, r.year % 10000);
   return text;
 }
 
 std::string TimeText(const LocalTime& t) {
-  int seconds = (t.hour * 3600 + t.minute * 60 + t.second + (t.hundredths >= 50 ? 1 : 0)) % 86400;
+  LocalTime r = RoundedToSecond(t);
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", r.hour % 100, r.minute % 100, r.second % 100);
   return text;
 }
 

@@ -43,6 +43,9 @@ class FakeClock final : public Clock {
   void SleepMs(int duration_ms) override { Advance(duration_ms / 1000.0); }
   void Set(LocalTime when);
   void Advance(double seconds);
+  // The time of day moves, the steady scale does not: a change of summer
+  // time, or the clock set by hand.
+  void ShiftLocal(double seconds) { offset_seconds_ += seconds; }
 
  private:
   LocalTime base_{};
@@ -50,7 +53,10 @@ class FakeClock final : public Clock {
   double steady_seconds_ = 1000;
 };
 
-// "mm-dd-yyyy".
+// The time rounded to the nearest second, hundredths of 50 or more up; the
+// date goes with it, so 23:59:59.50 is midnight of the next day.
+LocalTime RoundedToSecond(const LocalTime& t);
+// "mm-dd-yyyy" of the time rounded to the nearest second.
 std::string DateText(const LocalTime& t);
 // "hh:mm:ss" on the 24-hour clock, rounded to the nearest second.
 std::string TimeText(const LocalTime& t);

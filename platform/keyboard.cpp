@@ -20,6 +20,12 @@ void Keyboard::PushBytes(std::string_view bytes) {
   }
 }
 
+bool Keyboard::Holds(std::string_view key) const {
+  for (const std::string& waiting : keys_)
+    if (waiting == key) return true;
+  return false;
+}
+
 std::string Keyboard::Take() {
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());

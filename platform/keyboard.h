@@ -25,6 +25,8 @@ class Keyboard {
   // The next key, or "" when none is waiting.
   std::string Take();
   bool Waiting() const { return !keys_.empty(); }
+  // Whether `key` waits anywhere in the buffer, behind other keys too.
+  bool Holds(std::string_view key) const;
   void Clear() { keys_.clear(); }
 
  private:

@@ -28,4 +28,10 @@ void Pc::Pump() { backend_.Pump(keyboard_, screen_.state()); }
 
 void Pc::Yield(int wait_ms) { backend_.Wait(keyboard_, screen_.state(), wait_ms); }
 
+SerialError Pc::WaitForKeyOrPort(SerialPort& port, int wait_ms) {
+  SerialError error = port.WaitForInput(wait_ms, backend_.InputHandle());
+  backend_.Pump(keyboard_, screen_.state());
+  return error;
+}
+
 }  // namespace platform

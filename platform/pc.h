@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
 
@@ -37,6 +38,10 @@ class Pc {
   void Pump();
   // Nothing to do for now: give the processor away for a few milliseconds.
   void Yield(int wait_ms = kPollWaitMs);
+  // One wait on the keyboard and a port together: it ends when a key comes,
+  // when the port receives something, or after `wait_ms`; the keys are then
+  // in the buffer and the port's bytes in its own.
+  SerialError WaitForKeyOrPort(SerialPort& port, int wait_ms);
   // A frame: input that arrives ends the wait at once, so this bounds only
   // how often an idle loop wakes. (libfaketime's speed-up turns waits under
   // 10 ms into none at all.)

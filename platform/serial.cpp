@@ -4,14 +4,17 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/serial_lock.h"
 
 namespace platform {
 
@@ -100,45 +103,86 @@ int SerialSpeed(std::string_view baud_text) {
 
 SerialError TermiosPort::Open(std::string_view name, std::string_view baud_text) {
   Close();
+  holder_.clear();
   std::string path = SerialDevicePath(name);
   if (path.empty()) return SerialError::kBadName;
   int speed = SerialSpeed(baud_text);
   if (speed == 0) return SerialError::kBadArgument;
+  return OpenDevice(path, speed);
+}
 
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenFailure(errno);
-  auto fail = [fd](SerialError error) {
+SerialError TermiosPort::OpenDevice(const std::string& path, int bits_per_second) {
+  Close();
+  holder_.clear();
+  if (SpeedCode(bits_per_second) == B0) return SerialError::kBadArgument;
+  // The locks name the device itself, not the link in the station.
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return OpenFailure(errno);
+  std::string device = real;
+  free(real);
+
+  // The lock file first: a port in use is left as its holder has it, not
+  // even opened.
+  std::string holder;
+  if (TakeLockFile(device, lock_path_, holder) == LockResult::kHeld) {
+    holder_ = device + " is held by " + holder;
+    return SerialError::kUnavailable;
+  }
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error_number = errno;
+    ReleaseLockFile(lock_path_);
+    if (error_number == EBUSY) {
+      holder_ = device + " is held by another program, for its exclusive use";
+      return SerialError::kUnavailable;
+    }
+    return OpenFailure(error_number);
+  }
+  auto fail = [this, fd](SerialError error) {
     close(fd);
+    ReleaseLockFile(lock_path_);
     return error;
   };
   if (isatty(fd) != 1 || NoHardwareBehind(fd)) return fail(SerialError::kUnavailable);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    holder_ = device + " is held by " + FlockHolder(device);
+    return fail(SerialError::kUnavailable);
+  }
+  // Later opens fail (except root's) until the port is closed.
+  ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  SerialError error = Configure(bits_per_second);
+  if (error != SerialError::kNone) Close();
+  return error;
+}
 
+SerialError TermiosPort::Configure(int bits_per_second) {
   termios settings{};
-  if (tcgetattr(fd, &settings) != 0) return fail(SerialError::kIo);
+  if (tcgetattr(fd_, &settings) != 0) return SerialError::kIo;
   cfmakeraw(&settings);
   settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  // HUPCL: closing the port drops DTR, which hangs a modem up (&D2)
+  // whatever the device's default.
+  settings.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
   // Reads never block (O_NONBLOCK); with VMIN 0 an empty read would look
   // like the end of input, so keep cfmakeraw's VMIN 1.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  speed_t code = SpeedCode(speed);
-  if (cfsetispeed(&settings, code) != 0 || cfsetospeed(&settings, code) != 0)
-    return fail(SerialError::kBadArgument);
-  if (tcsetattr(fd, TCSANOW, &settings) != 0)
-    return fail(errno == EINVAL ? SerialError::kBadArgument : SerialError::kIo);
+  speed_t code = SpeedCode(bits_per_second);
+  if (cfsetispeed(&settings, code) != 0 || cfsetospeed(&settings, code) != 0) return SerialError::kBadArgument;
+  if (tcsetattr(fd_, TCSANOW, &settings) != 0)
+    return errno == EINVAL ? SerialError::kBadArgument : SerialError::kIo;
   termios taken{};
-  if (tcgetattr(fd, &taken) != 0) return fail(SerialError::kIo);
-  if (cfgetospeed(&taken) != code) return fail(SerialError::kBadArgument);
+  if (tcgetattr(fd_, &taken) != 0) return SerialError::kIo;
+  if (cfgetospeed(&taken) != code) return SerialError::kBadArgument;
 
   // A UART opened afresh holds nothing; a pseudo-terminal keeps what was
   // written while nobody had it open.
-  tcflush(fd, TCIFLUSH);
+  tcflush(fd_, TCIFLUSH);
   uint8_t scrap[256];
-  while (read(fd, scrap, sizeof scrap) > 0) {
+  while (read(fd_, scrap, sizeof scrap) > 0) {
   }
-  fd_ = fd;
   head_ = 0;
   count_ = 0;
   return SerialError::kNone;
@@ -152,6 +196,8 @@ SerialError TermiosPort::TakeIn() {
     ssize_t got = read(fd_, buffer_.data() + tail, room);
     if (got > 0) {
       count_ += static_cast<size_t>(got);
+      // A short read took all there was; the next wait takes the rest.
+      if (static_cast<size_t>(got) < room && count_ < buffer_.size()) return SerialError::kNone;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -174,9 +220,8 @@ SerialError TermiosPort::TakeIn() {
 }
 
 SerialError TermiosPort::Waiting(size_t& count) {
-  SerialError error = TakeIn();
   count = count_;
-  return error;
+  return fd_ < 0 ? SerialError::kIo : SerialError::kNone;
 }
 
 uint8_t TermiosPort::TakeByte() {
@@ -212,23 +257,26 @@ SerialError TermiosPort::Write(std::string_view bytes) {
   return SerialError::kNone;
 }
 
-SerialError TermiosPort::WaitForInput(int duration_ms) {
+SerialError TermiosPort::WaitForInput(int duration_ms, int wake_handle) {
+  if (fd_ < 0) return SerialError::kIo;
+  pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_handle, POLLIN, 0}};
+  int result = poll(ready, wake_handle >= 0 ? 2 : 1, duration_ms < 0 ? 0 : duration_ms);
+  if (result < 0 && errno != EINTR) return SerialError::kIo;
+  if ((ready[0].revents & (POLLERR | POLLNVAL)) != 0) return SerialError::kIo;
+  if ((ready[0].revents & (POLLIN | POLLHUP)) == 0) return SerialError::kNone;
   SerialError error = TakeIn();
   if (error != SerialError::kNone) return error;
-  pollfd ready{fd_, POLLIN, 0};
-  int result = poll(&ready, 1, duration_ms < 0 ? 0 : duration_ms);
-  if (result < 0 && errno != EINTR) return SerialError::kIo;
-  if ((ready.revents & (POLLERR | POLLNVAL)) != 0) return SerialError::kIo;
-  error = TakeIn();
-  if (error != SerialError::kNone) return error;
   // A hang-up with nothing left to read would wake every poll at once.
-  if ((ready.revents & POLLHUP) != 0) return SerialError::kIo;
+  if ((ready[0].revents & POLLHUP) != 0 && (ready[0].revents & POLLIN) == 0) return SerialError::kIo;
   return SerialError::kNone;
 }
 
 void TermiosPort::Close() {
   if (fd_ < 0) return;
+  // A pseudo-terminal would keep the exclusive flag after the close.
+  ioctl(fd_, TIOCNXCL);
   close(fd_);
+  ReleaseLockFile(lock_path_);
   fd_ = -1;
   head_ = 0;
   count_ = 0;

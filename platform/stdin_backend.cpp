@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -54,7 +55,9 @@ StdinBackend::StdinBackend() {
     termios_saved = true;
     termios raw = saved_termios;
     raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
+    // With VMIN 1 a non-blocking read tells "nothing yet" (EAGAIN) from a
+    // terminal that has gone (0 or EIO), so a poll on it never spins.
+    raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     std::atexit(RestoreTerminal);
@@ -77,14 +80,16 @@ void StdinBackend::Pump(Keyboard& keyboard, const ScreenState&) {
   if (closed_) return;
   char buffer[256];
   ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (got == 0) {
-    closed_ = !terminal_;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got <= 0) {  // the end of the input, or its terminal has gone
+    closed_ = true;
     return;
   }
-  if (got < 0) return;
   std::string bytes(buffer, static_cast<size_t>(got));
   keyboard.PushBytes(terminal_ ? FromTerminal(bytes) : bytes);
 }
+
+int StdinBackend::InputHandle() const { return closed_ ? -1 : STDIN_FILENO; }
 
 void StdinBackend::Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) {
   if (closed_) {

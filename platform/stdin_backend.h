@@ -15,6 +15,7 @@ class StdinBackend final : public Backend {
   PointerState Pointer() override { return {}; }
   void ShowPointer(bool) override {}
   bool CloseRequested() override { return false; }
+  int InputHandle() const override;
 
  private:
   bool terminal_ = false;

@@ -6,10 +6,15 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
 #include "platform/serial.h"
+#include "platform/serial_lock.h"
 #include "shared/sensor_status.h"
 
 namespace {
@@ -54,6 +60,7 @@ class ScriptedPort final : public platform::SerialPort {
   std::vector<Arrival> arrivals;  // in time order
   std::vector<Key> keys;          // typed while the port is open
   double vanish_at_s = -1;        // from then on the device is gone
+  std::string held_by;            // another program has the port
   std::vector<Written> writes;
   double closed_at_s = -1;
   int opens = 0;
@@ -64,6 +71,7 @@ class ScriptedPort final : public platform::SerialPort {
     if (strcasecmp(wanted.c_str(), "COM1") != 0 && strcasecmp(wanted.c_str(), "COM2") != 0)
       return SerialError::kBadName;
     if (platform::SerialSpeed(baud_text) == 0) return SerialError::kBadArgument;
+    if (!held_by.empty()) return SerialError::kUnavailable;
     opened_at_ = clock_.SteadySeconds();
     open_ = true;
     return SerialError::kNone;
@@ -83,7 +91,7 @@ class ScriptedPort final : public platform::SerialPort {
     writes.push_back({Now(), std::string(bytes)});
     return SerialError::kNone;
   }
-  SerialError WaitForInput(int duration_ms) override {
+  SerialError WaitForInput(int duration_ms, int) override {
     if (SerialError error = Deliver(); error != SerialError::kNone) return error;
     double until = Now() + duration_ms / 1000.0;
     double next = NextEvent();
@@ -96,6 +104,7 @@ class ScriptedPort final : public platform::SerialPort {
     open_ = false;
   }
   bool IsOpen() const override { return open_; }
+  std::string Holder() const override { return held_by; }
 
  private:
   static constexpr double kSlack = 1e-9;
@@ -178,8 +187,13 @@ std::string WaitLines(int s, int seconds) {
   return PcAt(s) + " Start delay:  " + std::to_string(seconds) + " \r\n" + PcAt(s + seconds) +
          " End   delay. \r\n";
 }
-std::string HangUpLines(int s) {
-  return Logged(s, "Command mode: +++") + WaitLines(s, 2) + Logged(s + 2, "Hangup: ATH") + WaitLines(s + 2, 1);
+// The hang-up starting with "+++" at `h` seconds: the stamps round to the
+// second, the 2-second wait ends on a whole second.
+std::string HangUpLines(double h) {
+  int start = static_cast<int>(std::lround(h));
+  int after = static_cast<int>(std::nearbyint(h + 2));
+  return Logged(start, "Command mode: +++") + PcAt(start) + " Start delay:  2 \r\n" + PcAt(after) +
+         " End   delay. \r\n" + Logged(after, "Hangup: ATH") + WaitLines(after, 1);
 }
 std::string Padded(const std::string& text) { return text + std::string(54 - text.size(), ' '); }
 
@@ -222,7 +236,11 @@ std::vector<ScriptedPort::Written> Writes(std::vector<ScriptedPort::Written> aft
   all.insert(all.end(), after.begin(), after.end());
   return all;
 }
-std::vector<ScriptedPort::Written> HangUpWrites(double s) { return {{s, "+++"}, {s + 2, "ATH0\r"}}; }
+std::vector<ScriptedPort::Written> HangUpWrites(double h) { return {{h, "+++"}, {std::nearbyint(h + 2), "ATH0\r"}}; }
+
+// The earliest "+++" after the request: the request's 8 characters on the
+// line at 2400 bps, then the modem's guard time of silence.
+constexpr double kGuardAfterRequest = 35 + 8 * 10 / 2400.0 + halvidor::kEscapeGuardSeconds;
 
 struct Outcome {
   std::string name;
@@ -231,6 +249,7 @@ struct Outcome {
   std::vector<std::string> typed_before;  // keys waiting when the run starts
   std::vector<ScriptedPort::Key> typed;   // keys typed during the run
   double vanish_at_s = -1;
+  std::string held_by;  // another program has the port
   bool status_write_fails = false;
   std::string message;  // BREVANOR.MSG
   std::string log;      // HALVIDOR.LOG
@@ -292,8 +311,9 @@ std::vector<Outcome> Outcomes() {
     o.modem = {{5.1, kEcho}, {12, std::string("\r\n") + answer + "\r\n"}};
     o.message = PcAt(35) + " " + Padded("BUSY") + "\r\n";
     o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, "Line input: ") +
-            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("BUSY")) + HangUpLines(35);
-    o.writes = Writes(HangUpWrites(35));
+            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("BUSY")) +
+            HangUpLines(kGuardAfterRequest);
+    o.writes = Writes(HangUpWrites(kGuardAfterRequest));
     all.push_back(o);
   }
   {
@@ -311,8 +331,9 @@ std::vector<Outcome> Outcomes() {
     o.modem = {{5.1, kEcho}, {7, std::string("\r\n") + answer + "\r\n"}};
     o.message = PcAt(35) + " " + Padded("NO DIAL") + "\r\n";
     o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, "Line input: ") +
-            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("NO DIAL")) + HangUpLines(35);
-    o.writes = Writes(HangUpWrites(35));
+            Logged(35, std::string("Line input: \n") + answer) + Logged(35, Padded("NO DIAL")) +
+            HangUpLines(kGuardAfterRequest);
+    o.writes = Writes(HangUpWrites(kGuardAfterRequest));
     all.push_back(o);
   }
   {
@@ -343,8 +364,8 @@ std::vector<Outcome> Outcomes() {
     o.message = PcAt(36) + " " + Padded("Time Out") + "\r\n";
     o.log = kHead + kConnectLines + Logged(36, "Line input: \nNO CARRIER") + Logged(36, "Line input: \nRING") +
             Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") + Logged(36, "Line input: \nRING") +
-            Logged(36, Padded("Time Out")) + HangUpLines(36);
-    o.writes = Writes(HangUpWrites(36));
+            Logged(36, Padded("Time Out")) + HangUpLines(kGuardAfterRequest);
+    o.writes = Writes(HangUpWrites(kGuardAfterRequest));
     all.push_back(o);
   }
   {
@@ -377,34 +398,72 @@ std::vector<Outcome> Outcomes() {
     o.writes = Writes(HangUpWrites(95));
     all.push_back(o);
   }
-  {
+  // Esc is heard at once, in any wait, behind other keys too: the fetch
+  // goes no further, and "+++" waits for the guard time after the opening.
+  for (auto [name, keys] : {std::pair{"BailOutByAKeyTypedBeforeTheStart", std::vector<std::string>{"\x1b"}},
+                            std::pair{"KeysAheadOfEscAreDropped",
+                                      std::vector<std::string>{"a", platform::ExtendedKey(platform::kScanUp), "\x1b"}}}) {
     Outcome o;
-    o.name = "BailOutByAKeyTypedBeforeTheStart";
+    o.name = name;
     o.modem = Then({{37, DataMessage(states)}});
-    o.typed_before = {"\x1b"};
-    o.message = PcAt(35) + " " + Padded("Bail Out") + "\r\n";
-    o.log = kHead + Logged(35, "Line input: ATDT555 0147     ") + Logged(35, Padded("Bail Out")) + HangUpLines(35);
-    o.writes = Writes(HangUpWrites(35));
+    o.typed_before = keys;
+    o.message = PcAt(0) + " " + Padded("Bail Out") + "\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, "Open MODEM port: COM1:2400,n,8,1,rb4096") +
+            PcAt(0) + " Start delay:  5 \r\n" + PcAt(0) + " End   delay. \r\n" + Logged(0, Padded("Bail Out")) +
+            HangUpLines(halvidor::kEscapeGuardSeconds);
+    o.writes = HangUpWrites(halvidor::kEscapeGuardSeconds);
     all.push_back(o);
   }
   {
     Outcome o;
-    o.name = "KeysAheadOfEscDelayIt";
-    o.modem = Then({{37, DataMessage(states)}});
-    o.typed_before = {"a", platform::ExtendedKey(platform::kScanUp), "\x1b"};
-    o.message = PcAt(35) + " " + Padded("Bail Out") + "\r\n";
-    o.log = kHead + kConnectLines + Logged(35, Padded("Bail Out")) + HangUpLines(35);
-    o.writes = Writes(HangUpWrites(35));
+    o.name = "EscInTheDialWait";
+    o.modem = kConnect;
+    o.typed = {{21, "\x1b"}};
+    o.message = PcAt(21) + " " + Padded("Bail Out") + "\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, "Open MODEM port: COM1:2400,n,8,1,rb4096") +
+            WaitLines(0, 5) + Logged(5, "Command: ATDT555 0147     ") + PcAt(5) + " Start delay:  30 \r\n" +
+            PcAt(21) + " End   delay. \r\n" + Logged(21, Padded("Bail Out")) + HangUpLines(21);
+    o.writes = {{5, kDial}, {21, "+++"}, {23, "ATH0\r"}};
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "EscWhileNoLineComes";
+    o.modem = Then({{50, DataMessage(states)}});
+    o.typed = {{41, "\x1b"}};
+    o.message = PcAt(41) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(41, Padded("Bail Out")) + HangUpLines(41);
+    o.writes = Writes(HangUpWrites(41));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "EscInTheMiddleOfALine";
+    o.modem = Then({{37, states.substr(0, 500)}, {45, DataMessage(states.substr(500))}});
+    o.typed = {{38, "\x1b"}};
+    o.message = PcAt(38) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(38, Padded("Bail Out")) + HangUpLines(38);
+    o.writes = Writes(HangUpWrites(38));
     all.push_back(o);
   }
   {
     Outcome o;
     o.name = "EscWithTheDataLineIsBailOut";
     o.modem = Then({{37, DataMessage(states)}});
-    o.typed = {{36, "\x1b"}};
+    o.typed = {{37, "\x1b"}};
     o.message = PcAt(37) + " " + Padded("Bail Out") + "\r\n";
     o.log = kHead + kConnectLines + Logged(37, Padded("Bail Out")) + HangUpLines(37);
     o.writes = Writes(HangUpWrites(37));
+    all.push_back(o);
+  }
+  {
+    Outcome o;
+    o.name = "PortInUse";
+    o.held_by = "/dev/ttyS0 is held by process 4242 (minicom), lock file /run/lock/LCK..ttyS0";
+    o.message = PcAt(0) + " ERR =  68\r\n";
+    o.log = Logged(0, "** START HALVIDOR ** ") + Logged(0, "Open MODEM port: COM1:2400,n,8,1,rb4096") +
+            Logged(0, "Port in use: " + o.held_by) +
+            Logged(0, "HALVIDOR ERROR CODE =  68");
     all.push_back(o);
   }
   // The error path with the port not open: no hang-up, nothing written to it.
@@ -490,6 +549,7 @@ TEST_P(FetchOutcome, FilesAndPortBytes) {
   port_.arrivals = o.modem;
   port_.keys = o.typed;
   port_.vanish_at_s = o.vanish_at_s;
+  port_.held_by = o.held_by;
   for (const std::string& key : o.typed_before) pc_.keyboard().Push(key);
 
   Run();
@@ -565,6 +625,7 @@ TEST_F(Station, CheckDataAge) {
     int32_t data_seconds;
     int32_t data_age;
     const char* result;
+    std::string date = "03-05-2024";  // the message's date field
   };
   const Case cases[] = {
       {"10:15:30PM", Tuesday(22, 15, 30), 80130, 0, "OK"},
@@ -582,10 +643,23 @@ TEST_F(Station, CheckDataAge) {
       {"12:15:00AM", Tuesday(0, 40, 0), 900, 1500, "Data Expired"},
       {"12:15:00am", Tuesday(12, 20, 0), 900, 43500, "Data Expired"},
       // A stamp of the evening before, read after midnight.
-      {"11:00:00PM", Tuesday(0, 30, 0), 82800, 5400, "Data Expired"},
-      {"11:55:00PM", Tuesday(0, 10, 0), 86100, 900, "OK"},
-      // A stamp a little ahead of the PC clock.
+      {"11:00:00PM", Tuesday(0, 30, 0), 82800, 5400, "Data Expired", "03-04-2024"},
+      {"11:55:00PM", Tuesday(0, 10, 0), 86100, 900, "OK", "03-04-2024"},
+      // A stamp a little ahead of the PC clock, also across midnight.
       {"02:00:10PM", Tuesday(14, 0, 5), 50410, -5, "OK"},
+      {"12:02:35AM", Tuesday(23, 57, 0), 155, -335, "OK", "03-06-2024"},
+      {"11:59:59PM", {2024, 12, 31, 3, 23, 59, 50, 0}, 86399, -9, "OK", "12-31-2024"},
+      {"12:00:05AM", {2024, 12, 31, 3, 23, 59, 50, 0}, 5, -15, "OK", "01-01-2025"},
+      // 12 to 24 hours old is a day's age, not half a day's.
+      {"08:00:00PM", Tuesday(9, 0, 0), 72000, 46800, "Data Expired", "03-04-2024"},
+      {"10:00:00AM", Tuesday(9, 59, 0), 36000, 86340, "Data Expired", "03-04-2024"},
+      {"11:55:00PM", {2024, 3, 1, 6, 0, 5, 0, 0}, 86100, 600, "OK", "02-29-2024"},
+      {"09:00:00AM", Tuesday(9, 0, 0), 32400, 2147483647, "Data Expired", "01-01-1900"},
+      // A date field that does not read as mm-dd-yyyy: the time of day alone.
+      {"11:00:00PM", Tuesday(0, 30, 0), 82800, 5400, "Data Expired", "03-xx-2024"},
+      {"11:55:00PM", Tuesday(0, 10, 0), 86100, 900, "OK", "13-04-2024"},
+      {"08:00:00PM", Tuesday(9, 0, 0), 72000, -39600, "OK", "02-30-2024"},
+      {"12:02:35AM", Tuesday(23, 57, 0), 155, 86065, "Data Expired", "03/06/2024"},
       // Fields read as decimal numbers: blanks skipped, no digits give 0.
       {" 2: 5: 9PM", Tuesday(14, 5, 9), 50709, 0, "OK"},
       {"xx:yy:zzPM", Tuesday(12, 0, 0), 43200, 0, "OK"},
@@ -593,22 +667,24 @@ TEST_F(Station, CheckDataAge) {
   for (const Case& c : cases) {
     clock_.Set(c.pc_time);
     halvidor::FetchState fetch(pc_, port_);
-    fetch.ReplyLine = "\n" + States(1978) + " 03-05-2024" + c.time_field;
+    fetch.ReplyLine = "\n" + States(1978) + " " + c.date + c.time_field;
     halvidor::CheckDataAge(fetch);
-    EXPECT_EQ(fetch.DataDate, "03-05-2024") << c.time_field;
+    EXPECT_EQ(fetch.DataDate, c.date) << c.time_field;
     EXPECT_EQ(fetch.DataTime, c.time_field);
     EXPECT_EQ(fetch.DataSeconds, c.data_seconds) << c.time_field;
-    EXPECT_EQ(fetch.DataAge, c.data_age) << c.time_field << " at " << platform::TimeText(c.pc_time);
-    EXPECT_EQ(fetch.ResultText, Padded(c.result)) << c.time_field << " at " << platform::TimeText(c.pc_time);
+    EXPECT_EQ(fetch.DataAge, c.data_age) << c.date << " " << c.time_field << " at " << platform::TimeText(c.pc_time);
+    EXPECT_EQ(fetch.ResultText, Padded(c.result)) << c.date << " " << c.time_field << " at "
+                                                  << platform::TimeText(c.pc_time);
   }
 }
 
-TEST_F(Station, WaitSecondsAcrossMidnight) {
+TEST_F(Station, WaitSecondsOnTheSteadyClock) {
   struct Case {
     platform::LocalTime start;
     float seconds;
     const char* log;
     double waited_s;
+    double clock_shift_s = 0;  // the time of day moves once, as the wait begins
   };
   const Case cases[] = {
       {Tuesday(23, 59, 58), 5,
@@ -618,9 +694,20 @@ TEST_F(Station, WaitSecondsAcrossMidnight) {
        1.5},
       {Tuesday(14, 0, 2, 50), 1, "03-05-2024 14:00:03 Start delay:  1 \r\n03-05-2024 14:00:04 End   delay. \r\n",
        1.5},
+      // Summer time ends, and begins: the wait keeps its length, the log
+      // shows the time of day.
+      {{2024, 11, 3, 1, 1, 59, 58, 0}, 5,
+       "11-03-2024 01:59:58 Start delay:  5 \r\n11-03-2024 01:00:03 End   delay. \r\n", 5, -3600},
+      {{2024, 3, 10, 1, 1, 59, 50, 0}, 30,
+       "03-10-2024 01:59:50 Start delay:  30 \r\n03-10-2024 03:00:20 End   delay. \r\n", 30, 3600},
   };
   for (const Case& c : cases) {
     clock_.Set(c.start);
+    bool shifted = false;
+    backend_.on_wait = [&](platform::Keyboard&) {
+      if (!shifted) clock_.ShiftLocal(c.clock_shift_s);
+      shifted = true;
+    };
     fs::remove("HALVIDOR.LOG");
     halvidor::FetchState fetch(pc_, port_);
     fetch.LogFile = platform::CreateForWriting("HALVIDOR.LOG");
@@ -696,6 +783,7 @@ TEST_F(PtyPort, RawEightBitsAtTheGivenSpeed) {
   EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
   EXPECT_NE(settings.c_cflag & CREAD, 0u);
+  EXPECT_NE(settings.c_cflag & HUPCL, 0u);  // closing the port drops DTR
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
@@ -771,6 +859,101 @@ TEST_F(PtyPort, NamesAndSpeeds) {
   }
   EXPECT_EQ(platform::SerialSpeed(" 300"), 300);
   EXPECT_EQ(platform::SerialSpeed("1200"), 1200);
+}
+
+// The lock file names the device COM1 links to, with our process id.
+std::string LockOf(const std::string& link) {
+  return std::string(platform::kLockDirectory) + "/" + platform::LockFileName(fs::canonical(link).string());
+}
+std::string LockText(long pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", pid);
+  return text;
+}
+
+TEST_F(PtyPort, TakenByTheLocksOtherProgramsHonour) {
+  EXPECT_EQ(platform::LockFileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+  EXPECT_EQ(platform::LockFileName("/dev/pts/7"), "LCK..pts_7");
+  const std::string lock = LockOf("COM1");
+  ASSERT_EQ(tty_.Open("COM1", "2400"), SerialError::kNone);
+  EXPECT_EQ(Get(lock), LockText(getpid()));
+  int other = open(fs::canonical("COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  int exclusive = 0;
+  EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  tty_.Close();
+  EXPECT_FALSE(fs::exists(lock));
+  ioctl(other, TIOCGEXCL, &exclusive);
+  EXPECT_EQ(exclusive, 0);  // not left behind on the pseudo-terminal either
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+}
+
+TEST_F(PtyPort, APortInUseIsLeftAsItsHolderHasIt) {
+  const std::string device = fs::canonical("COM1").string();
+  const std::string lock = LockOf("COM1");
+  // The holder has the port at 1200 bps, with a line waiting for it.
+  int holder = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  termios held{};
+  tcgetattr(holder, &held);
+  cfmakeraw(&held);
+  cfsetospeed(&held, B1200);
+  cfsetispeed(&held, B1200);
+  tcsetattr(holder, TCSANOW, &held);
+  auto untouched = [&](const char* what) {
+    termios now{};
+    tcgetattr(holder, &now);
+    EXPECT_EQ(cfgetospeed(&now), speed_t(B1200)) << what;
+    Send("RING\r\n");
+    usleep(20000);
+    char got[16] = {};
+    EXPECT_EQ(read(holder, got, sizeof got), 6) << what;  // nothing flushed away
+  };
+
+  // A lock file of a live process: the device is not even opened.
+  Put(lock, LockText(getppid()));
+  EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kUnavailable);
+  std::string name = Get("/proc/" + std::to_string(getppid()) + "/comm");
+  name.erase(name.find('\n'));
+  EXPECT_EQ(tty_.Holder(),
+            device + " is held by process " + std::to_string(getppid()) + " (" + name + "), lock file " + lock);
+  EXPECT_EQ(Get(lock), LockText(getppid()));
+  untouched("lock file");
+  fs::remove(lock);
+
+  // flock alone, as `flock DEVICE command` takes it.
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kUnavailable);
+  EXPECT_EQ(tty_.Holder().rfind(device + " is held by process " + std::to_string(getpid()) + " (", 0), 0u)
+      << tty_.Holder();
+  EXPECT_FALSE(fs::exists(lock));
+  untouched("flock");
+  flock(holder, LOCK_UN);
+  close(holder);
+
+  // The lock of a process that has ended, or one never written and old, is
+  // taken over.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  for (const std::string& left : {LockText(gone), std::string()}) {
+    Put(lock, left);
+    if (left.empty()) {
+      timespec old[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+      utimensat(AT_FDCWD, lock.c_str(), old, 0);
+    }
+    EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kNone) << tty_.Holder();
+    EXPECT_EQ(Get(lock), LockText(getpid()));
+    tty_.Close();
+  }
+  // A lock file being written by another program just now is respected.
+  Put(lock, "");
+  EXPECT_EQ(tty_.Open("COM1", "2400"), SerialError::kUnavailable);
+  EXPECT_EQ(tty_.Holder(), device + " is held by another program, lock file " + lock);
+  fs::remove(lock);
 }
 
 TEST_F(PtyPort, DeviceNotThere) {

@@ -128,6 +128,13 @@ TEST(ClockTexts, DateTimeAndRounding) {
   clock.Advance(2);
   EXPECT_EQ(platform::DateText(clock.Now()), "01-01-2027");
   EXPECT_EQ(clock.Now().weekday, 6);  // Friday
+  // The date rounds with the time: half a second before midnight is the next day.
+  for (auto [when, stamp] : {std::pair{platform::LocalTime{2024, 3, 5, 3, 23, 59, 59, 50}, "03-06-2024 00:00:00"},
+                             std::pair{platform::LocalTime{2024, 3, 5, 3, 23, 59, 59, 49}, "03-05-2024 23:59:59"},
+                             std::pair{platform::LocalTime{2024, 12, 31, 3, 23, 59, 59, 99}, "01-01-2025 00:00:00"},
+                             std::pair{platform::LocalTime{2024, 2, 28, 4, 23, 59, 59, 50}, "02-29-2024 00:00:00"}}) {
+    EXPECT_EQ(platform::DateText(when) + " " + platform::TimeText(when), stamp);
+  }
 }
 
 TEST(EventTimer, ArmRearmAndOff) {

@@ -19,6 +19,10 @@ case_under_valgrind() {
     --outcome "OK          " --states new --tail success -- \
     valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
     --errors-for-leak-kinds=definite,indirect --log-file="$work/valgrind.log" "$HALVIDOR"
+  # valgrind has no table entry for the exclusive-use ioctls of the port
+  # (TIOCEXCL, TIOCNXCL, which take no argument) and says so; that is no finding.
+  sed -i -e '/noted but unhandled ioctl 0x540[cd] with no size/d' \
+    -e '/This could cause spurious value errors to appear/d' -e '/README_MISSING_SYSCALL_OR_IOCTL/d' "$work/valgrind.log"
   if [ -s "$work/valgrind.log" ]; then
     echo "FAIL valgrind: memcheck reported"
     cat "$work/valgrind.log"

@@ -31,7 +31,7 @@ class RecordingPort final : public platform::SerialPort {
     written.emplace_back(bytes);
     return platform::SerialError::kNone;
   }
-  platform::SerialError WaitForInput(int) override { return platform::SerialError::kNone; }
+  platform::SerialError WaitForInput(int, int) override { return platform::SerialError::kNone; }
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }
 

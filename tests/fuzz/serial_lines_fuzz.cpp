@@ -57,9 +57,10 @@ class ScriptedModem final : public platform::SerialPort {
     written_ += bytes;
     return gone_ ? SerialError::kIo : SerialError::kNone;
   }
-  SerialError WaitForInput(int duration_ms) override {
+  SerialError WaitForInput(int duration_ms, int) override {
     fuzz::Require(open_, "a wait on a closed port");
-    fuzz::Require(duration_ms >= 0 && duration_ms <= 1000, "a wait on the port without a bound");
+    // Every wait ends at its deadline, the reply time-out the longest.
+    fuzz::Require(duration_ms >= 0 && duration_ms <= 60000, "a wait on the port without a bound");
     if (SerialError error = Deliver(); error != SerialError::kNone) return error;
     double until = Now() + duration_ms / 1000.0;
     if (next_ < events_.size()) until = std::min(until, std::max(Now(), events_[next_].at_s));

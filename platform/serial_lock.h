@@ -1,0 +1,27 @@
+// The locks by which serial programs on Linux keep out of each other's way:
+// the UUCP lock file in /run/lock naming the device, and flock on the open
+// device. Known only to the serial port.
+#pragma once
+#include <string>
+
+namespace platform {
+
+inline constexpr const char* kLockDirectory = "/run/lock";
+
+// "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
+std::string LockFileName(const std::string& device);
+
+enum class LockResult { kTaken, kHeld, kNoLocking };
+
+// Takes the lock file of `device` (its real path) with this process's id,
+// removing the lock of a process that has ended. kHeld: a live process has
+// it, and `holder` says who. kNoLocking: the directory cannot be used (not
+// there, not writable); the port goes on without a lock file.
+LockResult TakeLockFile(const std::string& device, std::string& lock_path, std::string& holder);
+// Removes the lock file if it still names this process.
+void ReleaseLockFile(std::string& lock_path);
+
+// Who holds a flock on `device`, from /proc/locks: "process N (name)".
+std::string FlockHolder(const std::string& device);
+
+}  // namespace platform
