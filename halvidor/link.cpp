@@ -36,6 +36,9 @@ void WritePort(FetchState& fetch, std::string_view bytes) {
 // Gives the processor away for up to `seconds`: a key, or bytes arriving on
 // the port (then taken into its buffer), end the sleep early.
 void Pause(FetchState& fetch, double seconds) {
+  // The kernel may end a long sleep late by a thousandth of its length:
+  // wake a little early and sleep the rest, so the deadline holds.
+  if (seconds > 1) seconds -= seconds / 500;
   int ms = static_cast<int>(std::ceil(std::clamp(seconds, 0.001, kLongestPauseSeconds) * 1000));
   if (fetch.PortOpen) {
     Check(fetch.pc.WaitForKeyOrPort(fetch.port, ms));

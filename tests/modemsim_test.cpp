@@ -58,7 +58,7 @@ TEST(ModemsimCommandLine, ParsesWhatAHayesModemTakes) {
       {"e1 v0", true, {AtVerb::Echo, AtVerb::Verbose}},
       {"H", true, {AtVerb::Hook}},
       {"H0", true, {AtVerb::Hook}},
-      {"&F&C1&D2", true, {AtVerb::FactoryReset, AtVerb::Ampersand, AtVerb::Ampersand}},
+      {"&F&C1&D2&V&W", true, {AtVerb::FactoryReset, AtVerb::DcdMode, AtVerb::DtrMode, AtVerb::ViewProfile, AtVerb::Ampersand}},
       {"S12=50S7?", true, {AtVerb::SetRegister, AtVerb::QueryRegister}},
       {"M1L2", true, {AtVerb::Speaker, AtVerb::Volume}},
       {"DT555 0147     ", true, {AtVerb::Dial}},
@@ -117,6 +117,13 @@ TEST(ModemsimModem, EchoesAndFramesResultCodes) {
       {"ATO\r", "ATO\r\r\nNO CARRIER\r\n"},
       {"ATA\r", "ATA\r\r\nNO CARRIER\r\n"},
       {"ATE0\rA/", "ATE0\r\r\nOK\r\n\r\nOK\r\n"},
+      // The active profile, as the station's modem check reads it.
+      {"ATE0X3&D0&V\r",
+       "ATE0X3&D0&V\r\r\nACTIVE PROFILE:\r\n\r\nE0 Q0 V1 X3 &C1 &D0\r\n\r\nS00:000 S02:043 S03:013 S04:010 S05:008 S06:002 "
+       "S07:050 S08:002 S10:014 S12:050\r\n\r\nOK\r\n"},
+      {"ATE0V0&W&V\r",
+       "ATE0V0&W&V\rACTIVE PROFILE:\r\nE0 Q0 V0 X4 &C1 &D2\r\nS00:000 S02:043 S03:013 S04:010 S05:008 S06:002 S07:050 "
+       "S08:002 S10:014 S12:050\r\n0\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Readable(c.typed));
@@ -250,6 +257,17 @@ TEST(ModemsimModem, EscapeNeedsTheGuardTimeBeforeAndAfter) {
     for (const Step& step : c.steps) typed += step.bytes;
     EXPECT_EQ(to_remote, typed);
   }
+}
+
+TEST(ModemsimModem, TellsTheSilenceBeforeAnEscape) {
+  Modem modem = OnlineModem(0);
+  ModemReceive(modem, "FFWY001\r", kS);
+  ModemReceive(modem, "+++", kS + 20 * kMs);  // too soon: passed on as data
+  ModemReceive(modem, "+++", 3 * kS + 270 * kMs);
+  ModemTick(modem, 5 * kS);
+  EXPECT_EQ(modem.notes, (std::vector<std::string>{
+                             "+ after only 0.02 s of silence from the terminal: data, no escape",
+                             "+++ after 2.25 s of silence from the terminal: command mode, the call still up"}));
 }
 
 TEST(ModemsimModem, ABytesArrivingAfterTheGuardTimeFindTheModemEscaped) {

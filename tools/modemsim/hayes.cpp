@@ -78,6 +78,12 @@ void EmitInfo(Modem& modem, std::string_view text) {
   }
 }
 
+std::string Seconds(Nanos ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ns) / kNanosPerSecond);
+  return text;
+}
+
 void ClearEscape(Modem& modem) {
   modem.plus_count = 0;
   modem.escape_at_ns.reset();
@@ -143,6 +149,23 @@ void ExecuteCommandLine(Modem& modem, Nanos now_ns) {
         modem.settings = FactorySettings();
         break;
       case AtVerb::FactoryReset: modem.settings = FactorySettings(); break;
+      case AtVerb::DcdMode: modem.settings.dcd_mode = command.value; break;
+      case AtVerb::DtrMode: modem.settings.dtr_mode = command.value; break;
+      case AtVerb::ViewProfile: {
+        const ModemSettings& now = modem.settings;
+        char text[96];
+        std::snprintf(text, sizeof text, "E%d Q%d V%d X%d &C%d &D%d", now.echo ? 1 : 0, now.quiet ? 1 : 0,
+                      now.verbose ? 1 : 0, now.result_level, now.dcd_mode, now.dtr_mode);
+        EmitInfo(modem, "ACTIVE PROFILE:");
+        EmitInfo(modem, text);
+        std::string registers;
+        for (int index : {0, 2, 3, 4, 5, 6, 7, 8, 10, 12}) {
+          std::snprintf(text, sizeof text, "%sS%02d:%03d", registers.empty() ? "" : " ", index, now.registers[index]);
+          registers += text;
+        }
+        EmitInfo(modem, registers);
+        break;
+      }
       case AtVerb::SetRegister: modem.settings.registers[command.register_index] = command.value; break;
       case AtVerb::QueryRegister: {
         char text[8];
@@ -251,7 +274,11 @@ std::optional<std::vector<AtCommand>> ParseCommandLine(std::string_view body) {
       if (pos >= body.size() || !std::isalpha(static_cast<unsigned char>(body[pos]))) return std::nullopt;
       const char setting = static_cast<char>(std::toupper(static_cast<unsigned char>(body[pos])));
       ++pos;
-      command.verb = setting == 'F' ? AtVerb::FactoryReset : AtVerb::Ampersand;
+      command.verb = setting == 'F'   ? AtVerb::FactoryReset
+                     : setting == 'C' ? AtVerb::DcdMode
+                     : setting == 'D' ? AtVerb::DtrMode
+                     : setting == 'V' ? AtVerb::ViewProfile
+                                      : AtVerb::Ampersand;
       if (!ReadNumber(body, pos, command.value)) return std::nullopt;
       commands.push_back(command);
       continue;
@@ -313,6 +340,8 @@ std::string FormatResult(const Modem& modem, ResultCode code, std::string_view v
 
 void ModemTick(Modem& modem, Nanos now_ns) {
   if (modem.mode == ModemMode::Online && modem.escape_at_ns && now_ns >= *modem.escape_at_ns) {
+    modem.notes.push_back("+++ after " + Seconds(modem.escape_silence_ns) +
+                          " of silence from the terminal: command mode, the call still up");
     modem.mode = ModemMode::OnlineCommand;
     modem.line_state = Modem::LineState::Idle;
     ClearEscape(modem);
@@ -352,6 +381,11 @@ void ModemReceive(Modem& modem, std::string_view bytes, Nanos now_ns) {
         if (escape_char <= 127 && byte == static_cast<char>(escape_char)) {
           if (modem.plus_count == 0) {
             modem.plus_count = quiet_before ? 1 : 0;
+            modem.escape_silence_ns = gap_ns;
+            if (!quiet_before && !modem.after_escape_char) {
+              modem.notes.push_back("+ after only " + Seconds(gap_ns) +
+                                    " of silence from the terminal: data, no escape");
+            }
           } else if (modem.plus_count < 3 && close_after) {
             ++modem.plus_count;
           } else {
@@ -364,6 +398,7 @@ void ModemReceive(Modem& modem, std::string_view bytes, Nanos now_ns) {
         // A Hayes modem passes the escape characters on as data too.
         to_remote.push_back(byte);
         modem.last_input_ns = now_ns;
+        modem.after_escape_char = escape_char <= 127 && byte == static_cast<char>(escape_char);
         if (modem.plus_count == 3 && guard_ns == 0) {
           flush_to_remote();
           ModemTick(modem, now_ns);

@@ -34,7 +34,10 @@ enum class AtVerb {
   ResultLevel,    // X0..X4
   Reset,          // Z
   FactoryReset,   // &F
-  Ampersand,      // other &x settings (accepted, no effect)
+  DcdMode,        // &C0/&C1 (reported by &V)
+  DtrMode,        // &D0..&D3 (reported by &V)
+  ViewProfile,    // &V
+  Ampersand,      // other &x settings, &W among them (accepted, no effect)
   SetRegister,    // Sn=v
   QueryRegister,  // Sn?
   NoEffect,       // B, C, N, P, T: accepted, no effect
@@ -73,6 +76,8 @@ struct ModemSettings {
   bool verbose = true;   // V1
   bool quiet = false;    // Q0
   int result_level = 4;  // X4
+  int dcd_mode = 1;      // &C1
+  int dtr_mode = 2;      // &D2
   std::array<int, kRegisterCount> registers{};
 };
 
@@ -101,10 +106,15 @@ struct Modem {
   // Escape sequence tracking while online.
   Nanos last_input_ns = 0;  // last byte from the terminal, or the moment of CONNECT
   int plus_count = 0;
+  Nanos escape_silence_ns = 0;        // the silence before the first "+"
+  bool after_escape_char = false;     // the last byte was a "+"
   std::optional<Nanos> escape_at_ns;  // "+++" seen, command mode at this time if all stays quiet
 
   std::string to_terminal;
   std::vector<ModemEvent> events;
+  // What the modem made of an escape, for the driver's log: how long the
+  // terminal was silent before "+++", and whether it took it.
+  std::vector<std::string> notes;
 };
 
 // Bytes typed by the terminal at time `now_ns`.

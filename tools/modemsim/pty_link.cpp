@@ -149,10 +149,10 @@ std::vector<PortChange> ReadPortChanges(PtyLink& link) {
   return changes;
 }
 
-void ForgetLastUser(PtyLink& link) {
+void ForgetLastUser(PtyLink& link, bool closed) {
   if (link.slave_fd < 0) return;
   tcflush(link.slave_fd, TCIFLUSH);
-  ioctl(link.slave_fd, TIOCNXCL);
+  if (closed) ioctl(link.slave_fd, TIOCNXCL);
 }
 
 }  // namespace modemsim

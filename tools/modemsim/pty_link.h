@@ -35,8 +35,9 @@ void ClosePtyLink(PtyLink& link);
 // Opens and closes of the device by other programs since the last call,
 // in the order they happened.
 std::vector<PortChange> ReadPortChanges(PtyLink& link);
-// Drops what was written for a program that has gone, and the exclusive-use
-// flag it may have left on the device.
-void ForgetLastUser(PtyLink& link);
+// Drops what was written for a program that has gone; once it has closed
+// the port, also the exclusive-use flag it may have left on the device (a
+// new user keeps the flag it sets).
+void ForgetLastUser(PtyLink& link, bool closed);
 
 }  // namespace modemsim

@@ -99,6 +99,8 @@ void UpdateMute(Simulator& sim) {
 void QueueLocal(Simulator& sim) {
   sim.local_out += sim.modem.to_terminal;
   sim.modem.to_terminal.clear();
+  for (const std::string& note : sim.modem.notes) Note(sim, note);
+  sim.modem.notes.clear();
 }
 
 void QueueRemote(Simulator& sim, std::vector<RemoteItem> items) {
@@ -324,7 +326,7 @@ void PortChanged(Simulator& sim, PortChange change) {
     Note(sim, "the port is opened");
     // A new user of the port: what was left for the last one is stale.
     if (sim.call.far == FarEnd::None) {
-      ForgetLastUser(sim.link);
+      ForgetLastUser(sim.link, false);
       sim.local_out.clear();
       UpdateMute(sim);
     }
@@ -335,7 +337,7 @@ void PortChanged(Simulator& sim, PortChange change) {
     HandleModemEvents(sim, MonotonicNow());
     sim.local_out.clear();
     sim.remote_in.clear();
-    ForgetLastUser(sim.link);
+    ForgetLastUser(sim.link, true);
   }
 }
 
