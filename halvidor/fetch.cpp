@@ -22,8 +22,8 @@ void WriteLine(std::FILE* file, std::string_view line) {
   if (!written) throw FetchError(shared::FileErrorCode(errno));
 }
 
-std::FILE* CreateFile(const char* name) {
-  std::FILE* file = platform::CreateForWriting(name);
+std::FILE* CreateFile(const char* name, bool append = false) {
+  std::FILE* file = append ? platform::CreateForAppending(name) : platform::CreateForWriting(name);
   if (file == nullptr) throw FetchError(shared::FileErrorCode(errno));
   return file;
 }
@@ -43,7 +43,9 @@ void AcceptReply(FetchState& fetch) {
 void MainSequence(FetchState& fetch) {
   fetch.LineCount = 0;
   fetch.ResultText = shared::FitResultText("");
-  fetch.LogFile = CreateFile(shared::kFetchLogName);
+  // A second fetch started in this station meanwhile empties the log too;
+  // then both add whole lines.
+  fetch.LogFile = CreateFile(shared::kFetchLogName, true);
   LogLine(fetch, "** START HALVIDOR ** ");
   fetch.MessageFile = CreateFile(shared::kResultMessageName);
   shared::ConfigReading settings = shared::ReadConfigRecord();

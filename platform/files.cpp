@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -33,6 +34,18 @@ std::FILE* CreateForWriting(const std::string& name) {
   std::string existing = ResolveName(name);
   if (existing != name) unlink(existing.c_str());
   return std::fopen(name.c_str(), "wb");
+}
+
+std::FILE* CreateForAppending(const std::string& name) {
+  std::FILE* file = CreateForWriting(name);
+  if (file == nullptr) return nullptr;
+  int fd = fileno(file);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags | O_APPEND) == -1) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& name) {

@@ -17,6 +17,9 @@ std::FILE* OpenForReading(const std::string& name);
 
 // Creates the file anew for writing, replacing the entry that matches its name.
 std::FILE* CreateForWriting(const std::string& name);
+// The same, every write then going to the end of the file: two programs
+// writing one log add whole lines after each other, never over each other.
+std::FILE* CreateForAppending(const std::string& name);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& name);

@@ -9,7 +9,9 @@ the fault matrix on what it left there:
   - HALVIDOR.LOG: its first entry, and its last ones as the ending says;
   - SENSOR.STA: the old file whole, or the new line of the accepted reply
     whole; no temporary file left beside it;
-  - the terminal on standard input restored, and nothing left running.
+  - the terminal on standard input restored, and nothing left running;
+  - where asked: Esc typed at a moment of the run answered in time, and how
+    the modem simulator took the hang-up's "+++" (its notes in modemsim.err).
 
 Prints what it found and exits 1 on the first check that fails."""
 import argparse
@@ -79,6 +81,18 @@ def run(args):
         name, _, after = args.signal.partition("@")
         time.sleep(float(after))
         child.send_signal(getattr(signal, "SIG" + name))
+    answered = None
+    if args.esc_at is not None:
+        # The run's clock goes `speed` times as fast as this one from its start.
+        time.sleep(args.esc_at / args.speed)
+        os.write(master, b"\x1b")
+        typed = time.time()
+        message = os.path.join(args.station, "BREVANOR.MSG")
+        while time.time() - typed < args.timeout and child.poll() is None:
+            if (read(message) or b"")[20:28] == b"Bail Out":
+                answered = (time.time() - typed) * args.speed
+                break
+            time.sleep(0.002)
     try:
         status = child.wait(timeout=args.timeout)
     except subprocess.TimeoutExpired:
@@ -99,7 +113,7 @@ def run(args):
     os.close(master)
     os.close(slave)
     out.close()
-    return status, before == after, left
+    return status, before == after, left, answered
 
 
 def log_entries(data):
@@ -122,6 +136,11 @@ def main():
     p.add_argument("--no-tty", dest="tty", action="store_false")
     p.add_argument("--output", required=True, help="where its standard output and error go")
     p.add_argument("--timeout", type=float, default=60)
+    p.add_argument("--esc-at", type=float, help="type Esc this many seconds of the run's clock after its start")
+    p.add_argument("--answer-within", type=float, default=1.0,
+                   help="seconds of the run's clock in which the Esc must give Bail Out")
+    p.add_argument("--escape", choices=["obeyed", "none"],
+                   help="how the modem took \"+++\": as its escape after the guard time, or not at all")
     p.add_argument("--faketime", default="")
     p.add_argument("--faketime-lib", default="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
     p.add_argument("command", nargs="+")
@@ -134,10 +153,15 @@ def main():
             os.setuid(65534)
         args.preexec = drop
 
+    speed = re.search(r"x(\d+(\.\d+)?)", args.faketime)
+    args.speed = float(speed.group(1)) if speed else 1.0
+
     station = args.station
     old_states = read(os.path.join(station, "SENSOR.STA"))
     old_message = mark(os.path.join(station, "BREVANOR.MSG"))
-    status, terminal_restored, left = run(args)
+    notes_path = os.path.join(station, "modemsim.err")
+    notes_before = len(read(notes_path) or b"")
+    status, terminal_restored, left, answered = run(args)
 
     if status != args.status:
         fail(args.case, "exit status %d, expected %d" % (status, args.status))
@@ -196,6 +220,29 @@ def main():
             good = not any(e == error or e.startswith("First character") for e in entries)
         if not good:
             fail(args.case, "the log ends wrongly:\n    " + "\n    ".join(repr(e) for e in entries[-8:]))
+
+    if args.esc_at is not None:
+        if answered is None:
+            fail(args.case, "Esc typed at %s s brought no Bail Out" % args.esc_at)
+        if answered > args.answer_within:
+            fail(args.case, "Esc answered after %.2f s, more than %s" % (answered, args.answer_within))
+
+    # The hang-up as the modem heard it: "+++" after a second of silence is
+    # its escape, and ATH0 then ends the call before the port is closed.
+    if args.escape:
+        notes = (read(notes_path) or b"")[notes_before:].decode("latin-1")
+        escapes = re.findall(r"\+\+\+ after ([0-9.]+) s of silence from the terminal: command mode", notes)
+        ignored = "data, no escape" in notes
+        if args.escape == "obeyed":
+            if ignored or not escapes or float(escapes[-1]) < 1.0:
+                fail(args.case, "the modem did not take the hang-up's +++:\n" + notes[-600:])
+            escaped_at = notes.rfind("command mode")
+            hung_up = notes.find("hung up", escaped_at)
+            closed = notes.find("the port is closed", escaped_at)
+            if hung_up < 0 or (closed >= 0 and closed < hung_up):
+                fail(args.case, "ATH0 did not end the call before the port was closed:\n" + notes[-600:])
+        elif escapes or ignored:
+            fail(args.case, "the modem saw an escape where no call was up:\n" + notes[-600:])
 
     # The status file: the old one whole, or the new one whole.
     states = read(os.path.join(station, "SENSOR.STA"))

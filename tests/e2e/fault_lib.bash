@@ -54,14 +54,15 @@ new_station() {
 }
 
 # The simulator in the station, linked as COM1; the calls take the given
-# scenarios in turn; SIM_OPTIONS holds any further options.
+# scenarios in turn; SIM_OPTIONS holds any further options. Its notes of
+# each call go to modemsim.err, where fault_case.py reads the hang-up.
 start_sim() {
   local name=$1 dir="$work/$1"
   shift
   local args=()
   for scenario in "$@"; do args+=(--scenario "$scenario"); done
   # shellcheck disable=SC2086 # SIM_OPTIONS: further options, split at blanks
-  (cd "$dir" && LD_PRELOAD=$FAKETIME_LIB FAKETIME="${SIM_FAKETIME:-+0} x$SPEEDUP" exec "$MODEMSIM" -q \
+  (cd "$dir" && LD_PRELOAD=$FAKETIME_LIB FAKETIME="${SIM_FAKETIME:-+0} x$SPEEDUP" exec "$MODEMSIM" \
      ${SIM_OPTIONS:-} "${args[@]}" </dev/null >/dev/null 2>"$dir/modemsim.err") &
   echo $! > "$work/$name.simpid"
   for _ in $(seq 500); do
@@ -95,7 +96,7 @@ fetch() {
 fetch_again_ok() {
   local name=$1
   printf '%s' "$OLD_STATES" > "$work/$name/SENSOR.STA"
-  fetch "$name" --outcome "OK          " --states new --tail success | sed 's/^ok  /ok  +/'
+  fetch "$name" --outcome "OK          " --states new --tail success --escape obeyed | sed 's/^ok  /ok  +/'
 }
 
 # Runs the named case functions side by side, each in its own station, and

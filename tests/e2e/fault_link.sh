@@ -16,24 +16,43 @@ scenario_case() {
   fetch_again_ok "$name"
 }
 
-case_busy() { scenario_case busy busy --outcome "BUSY        " --states old --tail failure; }
+case_busy() { scenario_case busy busy --outcome "BUSY        " --states old --tail failure --escape none; }
 case_busy_lower() { scenario_case busy_lower busy:lower --outcome "BUSY        " --states old --tail failure; }
 case_nodialtone() { scenario_case nodialtone nodialtone --outcome "NO DIAL     " --states old --tail failure; }
 case_nodialtone_spaced() {
   scenario_case nodialtone_spaced nodialtone:spaced --outcome "NO DIAL     " --states old --tail failure
 }
-case_nocarrier() { scenario_case nocarrier nocarrier --outcome "Time Out    " --states old --tail failure; }
+case_nocarrier() { scenario_case nocarrier nocarrier --outcome "Time Out    " --states old --tail failure --escape none; }
 case_dead() { scenario_case dead dead --outcome "Time Out    " --states old --tail failure; }
-case_silence() { scenario_case silence silence --outcome "Time Out    " --states old --tail failure; }
-case_chatter() { scenario_case chatter chatter --outcome "Time Out    " --states old --tail failure; }
-case_short() { scenario_case short short:1999 --outcome "WRONG LEN IN" --states old --tail failure; }
-case_shortest_accepted() { scenario_case shortest_accepted short:2000 --outcome "OK          " --states new --tail success; }
-case_stale() { scenario_case stale stale:30 --outcome "Data Expired" --states new --tail success; }
-case_future() { scenario_case future future:5 --outcome "OK          " --states new --tail success; }
-case_cut() { scenario_case cut cut:700 --outcome "Time Out    " --states old --tail failure; }
+case_silence() { scenario_case silence silence --outcome "Time Out    " --states old --tail failure --escape obeyed; }
+case_chatter() { scenario_case chatter chatter --outcome "Time Out    " --states old --tail failure --escape obeyed; }
+case_short() { scenario_case short short:1999 --outcome "WRONG LEN IN" --states old --tail failure --escape obeyed; }
+case_shortest_accepted() {
+  scenario_case shortest_accepted short:2000 --outcome "OK          " --states new --tail success --escape obeyed
+}
+case_stale() { scenario_case stale stale:30 --outcome "Data Expired" --states new --tail success --escape obeyed; }
+case_future() { scenario_case future future:5 --outcome "OK          " --states new --tail success --escape obeyed; }
+case_cut() { scenario_case cut cut:700 --outcome "Time Out    " --states old --tail failure --escape obeyed; }
 case_drop() { scenario_case drop drop:500 --outcome "WRONG LEN IN" --states old --tail failure; }
 case_close() { scenario_case close close:500 --outcome "ERR =  57" --states old --tail error --code 57; }
-case_flood() { scenario_case flood flood --outcome "ERR =  69" --states old --tail error-hangup --code 69; }
+case_flood() {
+  scenario_case flood flood --outcome "ERR =  69" --states old --tail error-hangup --code 69 --escape obeyed
+}
+
+# A short reply right after the request: without a second of silence first,
+# the modem would pass "+++ATH0" on to the data centre and keep the call.
+case_short_at_once() {
+  scenario_case short_at_once short:150 --outcome "WRONG LEN IN" --states old --tail failure --escape obeyed
+}
+
+# Esc while nothing comes, from the data centre or from a dead modem: "Bail
+# Out" within a second, not at the next line or the time-out.
+case_esc_in_silence() {
+  scenario_case esc_in_silence silence --outcome "Bail Out    " --states old --tail failure --esc-at 50 --escape obeyed
+}
+case_esc_dead_modem() {
+  scenario_case esc_dead_modem dead --outcome "Bail Out    " --states old --tail failure --esc-at 20 --escape none
+}
 
 # The 12-hour stamp of noon, and a stale stamp of the evening before read
 # after midnight.
@@ -92,6 +111,6 @@ case_line_end_in_stamp() {
 }
 
 run_cases case_line_end_in_stamp case_busy case_busy_lower case_nodialtone case_nodialtone_spaced case_nocarrier case_dead \
-  case_silence case_chatter case_short case_shortest_accepted case_stale case_future case_cut case_drop \
-  case_close case_flood case_noon case_stale_over_midnight
+  case_silence case_chatter case_short case_short_at_once case_shortest_accepted case_stale case_future case_cut \
+  case_drop case_close case_flood case_noon case_stale_over_midnight case_esc_in_silence case_esc_dead_modem
 echo "fault matrix of the link: ok"
