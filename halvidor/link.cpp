@@ -104,8 +104,16 @@ void Append(std::string& line, uint8_t byte) {
   line += static_cast<char>(byte);
 }
 
-// Days since 1 January 1970 of a date field that reads as mm-dd-yyyy.
-std::optional<int64_t> DayNumber(std::string_view date) {
+// Days since 1 January 1970; nothing for a day the calendar does not have.
+std::optional<int64_t> DayNumber(int year, int month, int day) {
+  std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                   std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+// The day of a date field that reads as mm-dd-yyyy.
+std::optional<int64_t> DayOfDateField(std::string_view date) {
   if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
   for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
     if (date[i] < '0' || date[i] > '9') return std::nullopt;
@@ -114,17 +122,7 @@ std::optional<int64_t> DayNumber(std::string_view date) {
     for (size_t i = at; i < at + digits; ++i) value = value * 10 + (date[i] - '0');
     return value;
   };
-  std::chrono::year_month_day day{std::chrono::year(number(6, 4)),
-                                  std::chrono::month(static_cast<unsigned>(number(0, 2))),
-                                  std::chrono::day(static_cast<unsigned>(number(3, 2)))};
-  if (!day.ok()) return std::nullopt;
-  return std::chrono::sys_days(day).time_since_epoch().count();
-}
-
-int64_t DayNumber(const platform::LocalTime& t) {
-  std::chrono::year_month_day day{std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
-                                  std::chrono::day(static_cast<unsigned>(t.day))};
-  return std::chrono::sys_days(day).time_since_epoch().count();
+  return DayNumber(number(6, 4), number(0, 2), number(3, 2));
 }
 
 std::string Capitals(std::string_view text) {
@@ -287,10 +285,12 @@ void CheckDataAge(FetchState& fetch) {
   LogPlainLine(fetch, shared::ZonedLine({shared::PrintedNumber(fetch.DataSeconds), fetch.ResultText}));
   platform::LocalTime now = fetch.pc.clock().Now();
   double age = platform::SecondsSinceMidnight(now) - fetch.DataSeconds;
-  if (std::optional<int64_t> data_day = DayNumber(fetch.DataDate)) {
+  std::optional<int64_t> data_day = DayOfDateField(fetch.DataDate);
+  std::optional<int64_t> pc_day = DayNumber(now.year, now.month, now.day);
+  if (data_day && pc_day) {
     // The date counts too: a stamp a little ahead across midnight is fresh,
     // one of yesterday at this hour a day old.
-    age += static_cast<double>(DayNumber(now) - *data_day) * kDaySeconds;
+    age += static_cast<double>(*pc_day - *data_day) * kDaySeconds;
   } else if (age < -kHalfDaySeconds) {
     // Without a date, a stamp more than half a day ahead of the PC clock was
     // made the evening before: count its age across midnight.

@@ -7,12 +7,20 @@
 
 namespace platform {
 
-LocalTime SystemClock::Now() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  time_t seconds = tv.tv_sec;
+namespace {
+
+tm PartsOf(const LocalTime& t) {
   tm parts{};
-  localtime_r(&seconds, &parts);
+  parts.tm_year = t.year - 1900;
+  parts.tm_mon = t.month - 1;
+  parts.tm_mday = t.day;
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second;
+  return parts;
+}
+
+LocalTime FromParts(const tm& parts, int hundredths) {
   LocalTime t;
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
@@ -21,8 +29,19 @@ LocalTime SystemClock::Now() {
   t.hour = parts.tm_hour;
   t.minute = parts.tm_min;
   t.second = parts.tm_sec;
-  t.hundredths = static_cast<int>(tv.tv_usec / 10000);
+  t.hundredths = hundredths;
   return t;
+}
+
+}  // namespace
+
+LocalTime SystemClock::Now() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  time_t seconds = tv.tv_sec;
+  tm parts{};
+  localtime_r(&seconds, &parts);
+  return FromParts(parts, static_cast<int>(tv.tv_usec / 10000));
 }
 
 double SystemClock::SteadySeconds() {
@@ -52,13 +71,7 @@ void FakeClock::Advance(double seconds) {
 }
 
 LocalTime FakeClock::Now() {
-  tm parts{};
-  parts.tm_year = base_.year - 1900;
-  parts.tm_mon = base_.month - 1;
-  parts.tm_mday = base_.day;
-  parts.tm_hour = base_.hour;
-  parts.tm_min = base_.minute;
-  parts.tm_sec = base_.second;
+  tm parts = PartsOf(base_);
   double total = base_.hundredths / 100.0 + offset_seconds_;
   double whole = std::floor(total);
   parts.tm_sec += static_cast<int>(whole);
@@ -68,38 +81,19 @@ LocalTime FakeClock::Now() {
     parts.tm_sec += 1;
   }
   timegm(&parts);  // normalises the fields without any time zone
-  LocalTime t;
-  t.year = parts.tm_year + 1900;
-  t.month = parts.tm_mon + 1;
-  t.day = parts.tm_mday;
-  t.weekday = parts.tm_wday + 1;
-  t.hour = parts.tm_hour;
-  t.minute = parts.tm_min;
-  t.second = parts.tm_sec;
-  t.hundredths = hundredths;
-  return t;
+  return FromParts(parts, hundredths);
 }
 
 LocalTime RoundedToSecond(const LocalTime& t) {
-  LocalTime rounded = t;
-  rounded.hundredths = 0;
-  if (t.hundredths < 50) return rounded;
-  tm parts{};
-  parts.tm_year = t.year - 1900;
-  parts.tm_mon = t.month - 1;
-  parts.tm_mday = t.day;
-  parts.tm_hour = t.hour;
-  parts.tm_min = t.minute;
-  parts.tm_sec = t.second + 1;
+  if (t.hundredths < 50) {
+    LocalTime rounded = t;
+    rounded.hundredths = 0;
+    return rounded;
+  }
+  tm parts = PartsOf(t);
+  parts.tm_sec += 1;
   timegm(&parts);  // carries the second into the minute, hour, day, month and year
-  rounded.year = parts.tm_year + 1900;
-  rounded.month = parts.tm_mon + 1;
-  rounded.day = parts.tm_mday;
-  rounded.weekday = parts.tm_wday + 1;
-  rounded.hour = parts.tm_hour;
-  rounded.minute = parts.tm_min;
-  rounded.second = parts.tm_sec;
-  return rounded;
+  return FromParts(parts, 0);
 }
 
 std::string DateText(const LocalTime& t) {

@@ -426,34 +426,21 @@ std::vector<Outcome> Outcomes() {
     o.writes = {{5, kDial}, {21, "+++"}, {23, "ATH0\r"}};
     all.push_back(o);
   }
-  {
+  // Esc in the reply wait: at once while no line comes, also in the middle
+  // of one; with the data line in the same pass it is still Bail Out.
+  for (auto [name, arrivals, typed_at] :
+       {std::tuple{"EscWhileNoLineComes", std::vector<ScriptedPort::Arrival>{{50, DataMessage(states)}}, 41},
+        std::tuple{"EscInTheMiddleOfALine",
+                   std::vector<ScriptedPort::Arrival>{{37, states.substr(0, 500)}, {45, DataMessage(states.substr(500))}},
+                   38},
+        std::tuple{"EscWithTheDataLineIsBailOut", std::vector<ScriptedPort::Arrival>{{37, DataMessage(states)}}, 37}}) {
     Outcome o;
-    o.name = "EscWhileNoLineComes";
-    o.modem = Then({{50, DataMessage(states)}});
-    o.typed = {{41, "\x1b"}};
-    o.message = PcAt(41) + " " + Padded("Bail Out") + "\r\n";
-    o.log = kHead + kConnectLines + Logged(41, Padded("Bail Out")) + HangUpLines(41);
-    o.writes = Writes(HangUpWrites(41));
-    all.push_back(o);
-  }
-  {
-    Outcome o;
-    o.name = "EscInTheMiddleOfALine";
-    o.modem = Then({{37, states.substr(0, 500)}, {45, DataMessage(states.substr(500))}});
-    o.typed = {{38, "\x1b"}};
-    o.message = PcAt(38) + " " + Padded("Bail Out") + "\r\n";
-    o.log = kHead + kConnectLines + Logged(38, Padded("Bail Out")) + HangUpLines(38);
-    o.writes = Writes(HangUpWrites(38));
-    all.push_back(o);
-  }
-  {
-    Outcome o;
-    o.name = "EscWithTheDataLineIsBailOut";
-    o.modem = Then({{37, DataMessage(states)}});
-    o.typed = {{37, "\x1b"}};
-    o.message = PcAt(37) + " " + Padded("Bail Out") + "\r\n";
-    o.log = kHead + kConnectLines + Logged(37, Padded("Bail Out")) + HangUpLines(37);
-    o.writes = Writes(HangUpWrites(37));
+    o.name = name;
+    o.modem = Then(arrivals);
+    o.typed = {{double(typed_at), "\x1b"}};
+    o.message = PcAt(typed_at) + " " + Padded("Bail Out") + "\r\n";
+    o.log = kHead + kConnectLines + Logged(typed_at, Padded("Bail Out")) + HangUpLines(typed_at);
+    o.writes = Writes(HangUpWrites(typed_at));
     all.push_back(o);
   }
   {

@@ -2,6 +2,7 @@
 // what to change and what to type, for the settings real modems come with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,22 +13,15 @@ namespace {
 
 // A modem's answers with echo on, verbose or numeric.
 Answers Modem(const std::string& profile_settings, bool verbose = true, const std::string& guard = "050") {
+  // Each line of words framed as the modem frames its information texts.
   auto answer = [&](std::string_view question, const std::string& words) {
     std::string text(question);
-    if (verbose) {
-      for (size_t at = 0; at < words.size();) {
-        size_t end = words.find('\n', at);
-        text += "\r\n" + words.substr(at, end - at) + "\r\n";
-        at = end == std::string::npos ? words.size() : end + 1;
-      }
-      return text + "\r\nOK\r\n";
-    }
     for (size_t at = 0; at < words.size();) {
-      size_t end = words.find('\n', at);
-      text += words.substr(at, end - at) + "\r\n";
-      at = end == std::string::npos ? words.size() : end + 1;
+      size_t end = std::min(words.find('\n', at), words.size());
+      text += (verbose ? "\r\n" : "") + words.substr(at, end - at) + "\r\n";
+      at = end + 1;
     }
-    return text + "0\r";
+    return text + (verbose ? "\r\nOK\r\n" : "0\r");
   };
   Answers a;
   a.attention = answer(kAskAttention, "");
