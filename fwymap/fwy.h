@@ -12,12 +12,13 @@ namespace fwy {
 // the labels Label1 (the logo), Label2 (the banner) and Label3.
 platform::FormDesign FwyDesign();
 
-// The module's state: the PC, the forms layer that holds FWY, and the
-// freeway status screen that ComFwy runs (freeway::ShowAreaMap with the
-// run's map state and mouse; tests give their own).
+// The module's state: the PC, the forms layer that holds FWY (worked with
+// the PC's mouse driver), and the freeway status screen that ComFwy runs
+// (freeway::ShowAreaMap with the run's map state and mouse; tests give
+// their own).
 struct FwyState {
-  FwyState(platform::Pc& pc_in, std::function<void()> show_area_map_in)
-      : pc(pc_in), forms(pc_in), show_area_map(std::move(show_area_map_in)) {}
+  FwyState(platform::Pc& pc_in, platform::PcBios& bios, std::function<void()> show_area_map_in)
+      : pc(pc_in), forms(pc_in, bios), show_area_map(std::move(show_area_map_in)) {}
   platform::Pc& pc;
   platform::FormsLayer forms;
   std::function<void()> show_area_map;

@@ -6,6 +6,7 @@
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/fwy.h"
 #include "fwymap/mouse.h"
+#include "platform/forms.h"
 #include "platform/pc.h"
 #include "platform/pcbios.h"
 
@@ -16,11 +17,13 @@ int main() {
   platform::PcBios bios(pc);
   mouse::MouseState mouse{bios};
   auto map = std::make_unique<freeway::MapState>();
-  fwy::FwyState fwy(pc, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
+  fwy::FwyState fwy(pc, bios, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
   try {
     fwy::StartFwy(fwy);
   } catch (const platform::RunTimeError& error) {
     std::fprintf(stderr, "%s\n", error.what());
+    // A station started from a desktop launcher has no terminal to say it.
+    platform::ShowRunTimeError(pc, error.what());
     return 1;
   }
   return 0;

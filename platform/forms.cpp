@@ -46,9 +46,24 @@ std::vector<int> TabOrder(const Form& form) {
   return order;
 }
 
-bool MouseInUse(const FormsLayer& layer) {
-  return layer.pc.settings().mouse_driver && layer.pc.backend().Pointer().present;
+// One call of the mouse driver; without a driver the registers come back
+// as they went in, so no button is down.
+Registers CallMouse(FormsLayer& layer, uint16_t function) {
+  Registers registers;
+  registers.ax = function;
+  layer.bios.Interrupt(kMouseInterrupt, registers);
+  return registers;
 }
+
+// The layer shows the pointer once while a form is on the screen and hides
+// it once when none is, so the driver's counter stays the one owner of it.
+void ShowPointer(FormsLayer& layer, bool shown) {
+  if (shown == layer.pointer_shown) return;
+  CallMouse(layer, shown ? 1 : 2);
+  layer.pointer_shown = shown;
+}
+
+bool LeftDown(FormsLayer& layer) { return (CallMouse(layer, 3).bx & 1) != 0; }
 
 // Cells count from 0 here and from 1 on the screen.
 void PutFormCell(Screen& screen, int row, int column, uint8_t character, int foreground,
@@ -133,7 +148,7 @@ void Redraw(FormsLayer& layer) {
     DrawForm(screen, *form);
     any = true;
   }
-  layer.pc.backend().ShowPointer(any && MouseInUse(layer));
+  ShowPointer(layer, any);
   layer.pc.Pump();
 }
 
@@ -182,14 +197,15 @@ bool ButtonAt(FormsLayer& layer, int row, int column, Form*& form_out, int& cont
 }
 
 void PollPointer(FormsLayer& layer) {
-  if (!MouseInUse(layer)) return;
-  PointerState pointer = layer.pc.backend().Pointer();
-  bool pressed = pointer.left && !layer.left_was_down;
-  bool released = !pointer.left && layer.left_was_down;
-  layer.left_was_down = pointer.left;
+  // Text mode: the driver counts 8 of its units a cell, both ways.
+  Registers mouse = CallMouse(layer, 3);
+  bool left = (mouse.bx & 1) != 0;
+  bool pressed = left && !layer.left_was_down;
+  bool released = !left && layer.left_was_down;
+  layer.left_was_down = left;
   if (!pressed && !released) return;
-  int row = pointer.y / layer.pc.screen().geometry().cell_height;
-  int column = pointer.x / 8;
+  int row = mouse.dx / 8;
+  int column = mouse.cx / 8;
   Form* form = nullptr;
   int control = -1;
   bool on_button = ButtonAt(layer, row, column, form, control);
@@ -285,7 +301,7 @@ void ShowForm(FormsLayer& layer, std::string_view name) {
                          [&](const auto& f) { return f.get() == form; });
   std::rotate(at, at + 1, layer.forms.end());
   form->showing = true;
-  layer.left_was_down = layer.pc.backend().Pointer().left;
+  layer.left_was_down = LeftDown(layer);
   Redraw(layer);
 }
 
@@ -336,10 +352,27 @@ void RunEventLoop(FormsLayer& layer) {
   }
 }
 
+void ShowRunTimeError(Pc& pc, const std::string& message) {
+  Screen& screen = pc.screen();
+  screen.SetMode(VideoMode::kText80);
+  screen.SetTextColours(7, 0);
+  screen.Locate(1, 1);
+  screen.WriteLine(message);
+  screen.Locate(3, 1);
+  screen.WriteLine("Press any key to end the program");
+  pc.Pump();
+  // Only a key pressed once the message is there ends it.
+  pc.keyboard().Clear();
+  const double until = pc.clock().SteadySeconds() + kRunTimeErrorSeconds;
+  while (pc.clock().SteadySeconds() < until && !pc.backend().CloseRequested()) {
+    if (!pc.Inkey().empty()) break;
+  }
+}
+
 void HideForms(FormsLayer& layer) {
   if (layer.hidden) return;
   layer.hidden = true;
-  layer.pc.backend().ShowPointer(false);
+  ShowPointer(layer, false);
   ClearToBareScreen(layer.pc.screen());
   layer.pc.Pump();
 }
@@ -347,7 +380,7 @@ void HideForms(FormsLayer& layer) {
 void ShowForms(FormsLayer& layer) {
   RequireTextMode(layer.pc.screen());
   layer.hidden = false;
-  layer.left_was_down = layer.pc.backend().Pointer().left;
+  layer.left_was_down = LeftDown(layer);
   layer.pressed_form.clear();
   layer.pressed_control.clear();
   Redraw(layer);

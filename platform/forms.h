@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pcbios.h"
 
 namespace platform {
 
@@ -19,6 +20,12 @@ class RunTimeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The message of a run-time error on the screen, as the PC's run-time
+// shows it before the program ends: in text mode, until a key is pressed
+// or 10 seconds have passed (or the window is closed).
+void ShowRunTimeError(Pc& pc, const std::string& message);
+constexpr double kRunTimeErrorSeconds = 10;
 
 // A control's foreground left to the layer: black captions on buttons.
 constexpr int kDefaultColour = -1;
@@ -74,12 +81,16 @@ struct Form {
 };
 
 // The layer's state: the loaded forms in load order (the last one shown is
-// on top and takes the keys), whether the layer is hidden, and the mouse.
+// on top and takes the keys), whether the layer is hidden, and the mouse,
+// which the layer works through the PC's mouse driver like any program:
+// the pointer is shown and hidden by the driver's counter.
 struct FormsLayer {
-  explicit FormsLayer(Pc& pc_in) : pc(pc_in) {}
+  FormsLayer(Pc& pc_in, PcBios& bios_in) : pc(pc_in), bios(bios_in) {}
   Pc& pc;
+  PcBios& bios;
   std::vector<std::unique_ptr<Form>> forms;
   bool hidden = false;
+  bool pointer_shown = false;  // the layer has counted the pointer shown
   bool left_was_down = false;
   std::string pressed_form;  // the button the left mouse button went down on
   std::string pressed_control;

@@ -2,14 +2,16 @@
 
 namespace platform {
 
-void MemoryBackend::Pump(Keyboard&, const ScreenState&) {}
+void MemoryBackend::Pump(Keyboard& keyboard, const ScreenState&) {
+  if (on_pump) on_pump(keyboard);
+}
 
 PointerState MemoryBackend::Pointer() {
   if (!pointer_queue_.empty()) {
-    pointer_ = pointer_queue_.front();
+    pointer_.now() = pointer_queue_.front();
     pointer_queue_.pop_front();
   }
-  return pointer_;
+  return pointer_.Look();
 }
 
 void MemoryBackend::Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) {

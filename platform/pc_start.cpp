@@ -27,6 +27,9 @@ std::unique_ptr<PcHost> StartPc(PcRole role) {
   }
   host->shared_ = CreateSharedScreen();
   host->pc_ = std::make_unique<Pc>(host->clock_, *host->backend_, host->shared_, settings);
+  // The station's screen is its adapter: the programs it runs find the
+  // modes it accepts there, and never set them themselves.
+  host->pc_->screen().SetAcceptedModes(settings.accepted_modes);
   return host;
 }
 

@@ -31,6 +31,35 @@ constexpr const char* kArrow[] = {
     "#", "##", "#.#", "#..#", "#...#", "#....#", "#.....#", "#......#", "#.......#",
     "#........#", "#.....####", "#..#..#", "#.# #..#", "##  #..#", "#    #..#", "     #..#", "      ##"};
 
+// The numeric keypad as on a PC: digits and the point with NumLock on (or
+// Shift held with it off), else the keys printed below them: arrows, Home,
+// End, Page Up and Down, Insert and Delete. Its 5 gives nothing then.
+std::string KeypadKey(const SDL_Keysym& key) {
+  struct PadKey {
+    SDL_Keycode sym;
+    char digit;
+    int scan_code;  // 0: none
+  };
+  static constexpr PadKey kPad[] = {
+      {SDLK_KP_0, '0', 82}, {SDLK_KP_1, '1', 79}, {SDLK_KP_2, '2', kScanDown},
+      {SDLK_KP_3, '3', 81}, {SDLK_KP_4, '4', kScanLeft}, {SDLK_KP_5, '5', 0},
+      {SDLK_KP_6, '6', kScanRight}, {SDLK_KP_7, '7', 71}, {SDLK_KP_8, '8', kScanUp},
+      {SDLK_KP_9, '9', 73}, {SDLK_KP_PERIOD, '.', 83}};
+  for (const PadKey& pad : kPad) {
+    if (key.sym != pad.sym) continue;
+    bool digits = ((key.mod & KMOD_NUM) != 0) != ((key.mod & KMOD_SHIFT) != 0);
+    if (digits) return std::string(1, pad.digit);
+    return pad.scan_code == 0 ? std::string() : ExtendedKey(pad.scan_code);
+  }
+  switch (key.sym) {
+    case SDLK_KP_DIVIDE: return "/";
+    case SDLK_KP_MULTIPLY: return "*";
+    case SDLK_KP_MINUS: return "-";
+    case SDLK_KP_PLUS: return "+";
+    default: return {};
+  }
+}
+
 std::string KeyOf(const SDL_Keysym& key) {
   switch (key.sym) {
     case SDLK_RETURN: case SDLK_KP_ENTER: return "\r";
@@ -52,6 +81,7 @@ std::string KeyOf(const SDL_Keysym& key) {
     default: break;
   }
   if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return ExtendedKey(59 + (key.sym - SDLK_F1));
+  if (std::string pad = KeypadKey(key); !pad.empty()) return pad;
   if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
     return std::string(1, static_cast<char>(key.sym - SDLK_a + 1));
   // Printable keys from the key itself (a US layout), not from text input,
@@ -116,7 +146,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
     return nullptr;
   }
   SDL_ShowCursor(SDL_DISABLE);  // the emulated driver's pointer is drawn instead
-  backend->pointer_.present = true;
+  backend->pointer_.now().present = true;
   return backend;
 }
 
@@ -129,14 +159,6 @@ SdlBackend::~SdlBackend() {
     if (window_->window != nullptr) SDL_DestroyWindow(window_->window);
   }
   SDL_Quit();
-}
-
-PointerState SdlBackend::Pointer() {
-  PointerState sample = pointer_;
-  sample.left = sample.left || left_pressed_;
-  sample.right = sample.right || right_pressed_;
-  left_pressed_ = right_pressed_ = false;
-  return sample;
 }
 
 void SdlBackend::ShowPointer(bool visible) {
@@ -180,14 +202,14 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
         int fx = (x - w.picture.x) / std::max(1, w.picture_scale);
         int fy = (y - w.picture.y) / std::max(1, w.picture_scale);
         ModeGeometry g = GeometryOf(screen.mode);
-        pointer_.x = std::clamp(fx, 0, g.width - 1);
-        pointer_.y = std::clamp(fy, 0, g.height - 1);
-        pointer_.left = (buttons & SDL_BUTTON_LMASK) != 0;
-        pointer_.right = (buttons & SDL_BUTTON_RMASK) != 0;
-        if (event.type == SDL_MOUSEBUTTONDOWN) {
-          left_pressed_ = left_pressed_ || event.button.button == SDL_BUTTON_LEFT;
-          right_pressed_ = right_pressed_ || event.button.button == SDL_BUTTON_RIGHT;
-        }
+        PointerState& now = pointer_.now();
+        now.x = std::clamp(fx, 0, g.width - 1);
+        now.y = std::clamp(fy, 0, g.height - 1);
+        now.left = (buttons & SDL_BUTTON_LMASK) != 0;
+        now.right = (buttons & SDL_BUTTON_RMASK) != 0;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+          pointer_.Pressed(event.button.button == SDL_BUTTON_LEFT,
+                           event.button.button == SDL_BUTTON_RIGHT);
         if (pointer_visible_) must_present_ = true;
         break;
       }
@@ -227,7 +249,8 @@ void SdlBackend::Present(const ScreenState& screen) {
   SDL_RenderClear(w.renderer);
   SDL_RenderCopy(w.renderer, w.texture, &source, &w.picture);
   if (pointer_visible_) {
-    int px = w.picture.x + pointer_.x * w.picture_scale, py = w.picture.y + pointer_.y * w.picture_scale;
+    const PointerState& now = pointer_.now();
+    int px = w.picture.x + now.x * w.picture_scale, py = w.picture.y + now.y * w.picture_scale;
     for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
       for (int col = 0; kArrow[row][col] != '\0'; ++col) {
         char c = kArrow[row][col];

@@ -16,8 +16,8 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override;
   void Pump(Keyboard& keyboard, const ScreenState& screen) override;
   void Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) override;
-  // A press is reported at least once, even when it was let go before the sample.
-  PointerState Pointer() override;
+  PointerState Pointer() override { return pointer_.Look(); }
+  void ForgetPresses() override { pointer_.Forget(); }
   void ShowPointer(bool visible) override;
   bool CloseRequested() override { return close_requested_; }
 
@@ -29,9 +29,7 @@ class SdlBackend final : public Backend {
   void SaveScreenshot(const ScreenState& screen);
   PcSettings settings_;
   std::unique_ptr<Window> window_;
-  PointerState pointer_{};
-  bool left_pressed_ = false;  // pressed since the last sample
-  bool right_pressed_ = false;
+  PointerTracker pointer_;
   bool pointer_visible_ = false;
   bool close_requested_ = false;
   bool must_present_ = true;

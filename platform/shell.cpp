@@ -119,6 +119,9 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
   std::signal(SIGPIPE, old_pipe);
   pc.screen().Touch();
   pc.Pump();
+  // Nothing looked at the buttons while the child ran: a click then (during
+  // a fetch, say) must not act on the screen that samples them next.
+  pc.backend().ForgetPresses();
   report.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return report;
 }

@@ -13,6 +13,7 @@ class StdinBackend final : public Backend {
   void Pump(Keyboard& keyboard, const ScreenState& screen) override;
   void Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) override;
   PointerState Pointer() override { return {}; }
+  void ForgetPresses() override {}
   void ShowPointer(bool) override {}
   bool CloseRequested() override { return false; }
   int InputHandle() const override;

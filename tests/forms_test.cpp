@@ -51,10 +51,12 @@ FormDesign TestForm() {
   return form;
 }
 
-// A PC on the memory screen whose idle waits play a script: each step runs
-// when the program has nothing left to do, as a user would act.
+// A PC on the memory screen, with a mouse driver, whose idle waits play a
+// script: each step runs when the program has nothing left to do, as a
+// user would act.
 struct Rig {
-  Rig() : backend(clock), pc(clock, backend), layer(pc) {
+  Rig() : backend(clock), pc(clock, backend), bios(pc), layer(pc, bios) {
+    bios.InstallMouseDriver(platform::MouseDriverKind::kDriver);
     pc.screen().SetMode(platform::VideoMode::kText80);
     backend.on_wait = [this](Keyboard& keyboard) {
       if (++waits > 10000) {  // a loop that never ends must not hang the tests
@@ -92,6 +94,7 @@ struct Rig {
   platform::FakeClock clock;
   platform::MemoryBackend backend;
   platform::Pc pc;
+  platform::PcBios bios;
   platform::FormsLayer layer;
   std::deque<std::function<void(Keyboard&)>> steps;
   std::vector<std::string> clicks;
@@ -213,7 +216,8 @@ TEST(Forms, WithoutAMouseDriverThePointerIsLeftAlone) {
   platform::PcSettings settings;
   settings.mouse_driver = false;
   platform::Pc pc(clock, backend, nullptr, settings);
-  platform::FormsLayer layer(pc);
+  platform::PcBios bios(pc);
+  platform::FormsLayer layer(pc, bios);
   std::vector<std::string> clicks;
   int step = 0;
   backend.on_wait = [&](Keyboard&) {
@@ -303,7 +307,7 @@ TEST(Forms, TheLayerHidesToABareScreenAndShowsAgainOnlyInTextMode) {
   EXPECT_TRUE(rig.backend.pointer_visible());
 
   // Showing a form in a graphics mode stops the same way.
-  platform::FormsLayer other(rig.pc);
+  platform::FormsLayer other(rig.pc, rig.bios);
   platform::LoadForm(other, TestForm(), {});
   screen.SetMode(platform::VideoMode::kEga640x350);
   EXPECT_THROW(platform::ShowForm(other, "T"), platform::RunTimeError);
@@ -321,6 +325,32 @@ TEST(Forms, AButtonHeldDownWhileTheLayerWasHiddenIsNoClick) {
   rig.Close();
   platform::RunEventLoop(rig.layer);
   EXPECT_TRUE(rig.clicks.empty());
+}
+
+// A run-time error stays on the screen until a key, or for 10 seconds.
+TEST(Forms, ARunTimeErrorIsShownUntilAKeyOrTenSeconds) {
+  for (bool key : {false, true}) {
+    Rig rig;
+    rig.pc.screen().SetMode(platform::VideoMode::kVga640x480);
+    rig.pc.keyboard().Push("x");  // typed before the message: ignored
+    const double start = rig.clock.SteadySeconds();
+    rig.backend.on_wait = [&](Keyboard& keyboard) {
+      if (key && rig.clock.SteadySeconds() - start > 2) keyboard.Push(" ");
+    };
+    platform::ShowRunTimeError(rig.pc, "Invalid screen mode");
+    const double shown = rig.clock.SteadySeconds() - start;
+    platform::Screen& screen = rig.pc.screen();
+    EXPECT_TRUE(screen.IsText());
+    EXPECT_EQ(Text(screen, 0, 0, 20), "Invalid screen mode ");
+    EXPECT_EQ(Text(screen, 2, 0, 32), "Press any key to end the program");
+    if (key) {
+      EXPECT_GT(shown, 2);
+      EXPECT_LT(shown, 2.1);
+    } else {
+      EXPECT_GE(shown, 10);
+      EXPECT_LT(shown, 10.1);
+    }
+  }
 }
 
 }  // namespace

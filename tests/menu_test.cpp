@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fwymap/fwy.h"
+#include "fwymap/mouse.h"
 #include "tests/station_dir.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -46,7 +47,9 @@ const char kFakePicem[] = "#!/bin/sh\necho \"$@\" >> picem.log\n";
 // The program on the memory screen, in a directory of its own with the
 // fake viewer. Its idle waits play a script of user actions, one a wait.
 struct MenuRig {
-  MenuRig() : backend(clock), pc(clock, backend), fwy(pc, [this] { if (area_map) area_map(); }) {
+  MenuRig()
+      : backend(clock), pc(clock, backend), bios(pc), fwy(pc, bios, [this] { if (area_map) area_map(); }) {
+    bios.InstallMouseDriver(platform::MouseDriverKind::kDriver);
     dir.Write("picem", kFakePicem, true);
     backend.on_wait = [this](Keyboard& keyboard) {
       if (++waits > 10000) {
@@ -76,6 +79,19 @@ struct MenuRig {
       backend.SetPointer({.present = true, .x = column * 8 + 4, .y = row * 16 + 8, .left = left});
     });
   }
+  // A click on a cell: the left button held over two samples (pressed on
+  // one cell, let go on the other), or a tap, pressed and let go between
+  // two samples.
+  void Click(int row, int column, int release_row, int release_column, bool tap) {
+    if (!tap) {
+      Pointer(row, column, true);
+      Pointer(release_row, release_column, false);
+      return;
+    }
+    Pointer(row, column, false);
+    steps.push_back([this](Keyboard&) { backend.Tap(true, false); });
+    Then([] {});  // seen down at the next sample, let go at the one after
+  }
   platform::Screen& screen() { return pc.screen(); }
   int PictureRuns() const {
     std::string log = dir.Read("picem.log");
@@ -86,6 +102,7 @@ struct MenuRig {
   platform::FakeClock clock;
   platform::MemoryBackend backend;
   platform::Pc pc;
+  platform::PcBios bios;
   std::function<void()> area_map;
   fwy::FwyState fwy;
   std::deque<std::function<void(Keyboard&)>> steps;
@@ -363,26 +380,50 @@ TEST(Menu, ANoticeEndsOnAnyKeyAndTheMenuComesBack) {
 }
 
 TEST(Menu, AMouseClickOnAButtonRunsIt) {
+  for (bool tap : {false, true}) {
+    MenuRig rig;
+    rig.Click(12, 60, 13, 52, tap);  // Bus and Transit
+    rig.Then([&] { ExpectNotice(rig.screen(), true); });
+    rig.Key("x");
+    rig.Then([&] {
+      ExpectMenu(rig.screen(), "ComBus");
+      EXPECT_TRUE(rig.backend.pointer_visible());
+    });
+    rig.Click(4, 60, 4, 60, tap);  // beside the buttons: nothing
+    rig.Click(16, 55, 16, 55, tap);  // Carpooling
+    rig.Then([&] {
+      ExpectNotice(rig.screen(), false);
+      EXPECT_FALSE(rig.backend.pointer_visible());
+    });
+    rig.Key("x");
+    rig.Close();
+    fwy::StartFwy(rig.fwy);
+    EXPECT_TRUE(rig.steps.empty()) << (tap ? "tap" : "held");
+  }
+}
+
+// The map shows the pointer through the driver; the menu hides and shows
+// it the same way, so it is there on every visit, not only the first.
+TEST(Menu, ThePointerIsOnTheMapAtEveryVisitAndOnTheMenuBetween) {
   MenuRig rig;
-  rig.Pointer(12, 60, true);  // Bus and Transit
-  rig.Pointer(13, 52, false);
-  rig.Then([&] { ExpectNotice(rig.screen(), true); });
-  rig.Key("x");
-  rig.Then([&] {
-    ExpectMenu(rig.screen(), "ComBus");
-    EXPECT_TRUE(rig.backend.pointer_visible());
-  });
-  rig.Pointer(4, 60, true);  // beside the buttons: nothing
-  rig.Pointer(4, 60, false);
-  rig.Pointer(16, 55, true);  // Carpooling
-  rig.Pointer(16, 55, false);
-  rig.Then([&] {
-    ExpectNotice(rig.screen(), false);
-    EXPECT_FALSE(rig.backend.pointer_visible());
-  });
-  rig.Key("x");
+  mouse::MouseState mouse{rig.bios};
+  std::vector<bool> hidden_on_entry, shown_on_map;
+  rig.area_map = [&] {
+    hidden_on_entry.push_back(!rig.backend.pointer_visible());
+    mouse::ShowMousePointer(mouse);  // the map's mouse wait
+    shown_on_map.push_back(rig.backend.pointer_visible());
+  };
+  std::vector<bool> shown_on_menu;
+  for (int visit = 0; visit < 3; ++visit) {
+    rig.Key("\r");
+    rig.Then([&] { shown_on_menu.push_back(rig.backend.pointer_visible()); });
+  }
   rig.Close();
   fwy::StartFwy(rig.fwy);
+  const std::vector<bool> every(3, true);
+  EXPECT_EQ(hidden_on_entry, every);
+  EXPECT_EQ(shown_on_map, every);
+  EXPECT_EQ(shown_on_menu, every);
 }
 
 TEST(Menu, FreewayStatusHidesTheMenuRunsTheMapAndComesBack) {

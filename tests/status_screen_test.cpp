@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,10 @@ class StatusScreen : public ::testing::Test {
     SetMouse(false);
     backend_.on_wait = [this](platform::Keyboard&) {
       if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
-      ASSERT_LT(backend_.waits, 200000) << "the screen never left";
+      if (backend_.waits == 200000) {
+        ADD_FAILURE() << "the screen never left";
+        backend_.RequestClose();  // which every wait of the map obeys
+      }
     };
   }
   void SetMouse(bool on) {
@@ -105,6 +109,29 @@ class StatusScreen : public ::testing::Test {
   }
 
   void Run() { freeway::ShowAreaMap(pc_, map_, mouse_); }
+
+  // Mouse operation with the driver and the pointer at this pixel.
+  void UseMouse(int x, int y) {
+    SetMouse(true);
+    backend_.SetPointer({.present = true, .x = x, .y = y});
+    bios_.InstallMouseDriver(platform::MouseDriverKind::kDriver);
+  }
+
+  bool MarkerAt(int row, int column) {
+    return !pc_.screen().IsText() && pc_.screen().CharacterAt(row, column) == 15;
+  }
+
+  // The pixels of the marker box at its starting cell, row 13, column 40,
+  // in the cells of the mode: the cell, 4 pixels each side, the row below.
+  std::vector<int> StartingBox() {
+    const platform::Screen& screen = pc_.screen();
+    const int cell = screen.geometry().cell_height;
+    std::vector<int> pixels;
+    for (int row = 12 * cell; row <= 13 * cell; ++row)
+      for (int column = 308; column <= std::min(324, screen.width() - 1); ++column)
+        pixels.push_back(screen.PixelAt(column, row));
+    return pixels;
+  }
 
   test_support::StationDir dir_;
   platform::FakeClock clock_{{2026, 12, 22, 0, 10, 0, 30, 0}};
@@ -161,7 +188,7 @@ TEST_F(StatusScreen, BusyPromptIgnoresEarlierKeysThenEnterFetchesAgain) {
 TEST_F(StatusScreen, LaterDataExpiredRedrawsWithoutMarks) {
   StubFetch({ResultLine("OK"), ResultLine("Data Expired")}, std::string(2000, '2'));
   int before = -1, after = -1;
-  std::string shown;
+  std::string shown, update;
   When([&] { return Showing(27, 2, "Use arrow keys"); }, [&] {
     before = DetectorPixel(1);
     Key("\r");
@@ -169,12 +196,14 @@ TEST_F(StatusScreen, LaterDataExpiredRedrawsWithoutMarks) {
   When([&] { return Showing(27, 8, "Esc to Exit"); }, [&] {
     after = DetectorPixel(1);
     shown = TextAt(11, 2, 12);
+    update = TextAt(4, 55, 18);
     Key("\x1b");
   });
   Run();
   EXPECT_EQ(before, 4);
   EXPECT_NE(after, 4);
   EXPECT_EQ(shown, "Data Expired");
+  EXPECT_EQ(update, "Last Update: 10:00");  // drawn again with the map
   EXPECT_EQ(map_.StatusText, std::string(2000, '2'));  // not read for an expired fetch
   EXPECT_EQ(map_.LastUpdateText, "10:00");
 }
@@ -249,6 +278,149 @@ TEST_F(StatusScreen, MouseWaitKeysButtonsAndBoth) {
   EXPECT_EQ(map_.Zoom.PixelX, 100);
   EXPECT_EQ(map_.Zoom.PixelY, 300);
   EXPECT_EQ(next_, steps_.size());
+}
+
+// The failure prompt replaces the prompt of the wait before it: every cell
+// that prompt wrote is blank, or the failure prompt's own.
+TEST_F(StatusScreen, FailurePromptIsWrittenOverClearedPromptRows) {
+  struct Case {
+    const char* name;
+    bool mouse;
+    std::vector<std::string> rows;  // rows 26 to 28 from column 2
+  };
+  const Case cases[] = {
+      {"keyboard", false,
+       {"Press Enter to Refresh       ", "      Esc to Exit                ", std::string(25, ' ')}},
+      {"mouse", true,
+       {"Press Enter to Refresh", "      Esc to Exit       ", std::string(25, ' ')}},
+  };
+  for (const Case& c : cases) {
+    fs::remove("runs");
+    steps_.clear();
+    next_ = 0;
+    if (c.mouse) UseMouse(100, 300);
+    else SetMouse(false);
+    StubFetch({ResultLine("OK"), ResultLine("BUSY")}, "0");
+    std::vector<std::string> rows;
+    When([&] { return Runs() == 1 && Showing(26, 2, c.mouse ? "Press Enter" : "Enter to Refresh"); },
+         [&] { Key("\r"); });
+    When([&] { return Showing(27, 8, "Esc to Exit"); }, [&] {
+      for (int row = 26; row <= 28; ++row) rows.push_back(TextAt(row, 2, static_cast<int>(c.rows[row - 26].size())));
+      Key("\x1b");
+    });
+    Run();
+    EXPECT_EQ(rows, c.rows) << c.name;
+    EXPECT_EQ(next_, steps_.size()) << c.name;
+  }
+}
+
+// A failure prompt of the first fetch, before anything was plotted: the
+// clock goes on there too.
+TEST_F(StatusScreen, TheClockRunsAtTheFailurePromptOfTheFirstFetch) {
+  StubFetch({ResultLine("BUSY")}, "0");
+  std::string before, after;
+  When([&] { return Showing(27, 8, "Esc to Exit"); }, [&] {
+    before = TextAt(5, 69, 5);
+    clock_.Advance(61);
+  });
+  When([] { return true; }, [&] {
+    after = TextAt(5, 69, 5);
+    Key("\x1b");
+  });
+  Run();
+  EXPECT_EQ(before, "10:00");
+  EXPECT_EQ(after, "10:01");
+}
+
+// The keyboard marker in each graphics mode the adapter leaves: moved and
+// brought back, then Enter, it leaves the map under its starting cell as
+// the map is drawn without it.
+TEST_F(StatusScreen, TheMarkerLeavesNothingBehindInEveryGraphicsMode) {
+  struct Case {
+    uint32_t adapter;  // bits: text, CGA, EGA, VGA
+    int16_t mode;
+  };
+  for (Case c : {Case{0xF, 12}, Case{0x7, 9}, Case{0x3, 1}}) {
+    fs::remove("runs");
+    steps_.clear();
+    next_ = 0;
+    pc_.screen().SetAcceptedModes(c.adapter);
+    StubFetch({ResultLine("OK"), ResultLine("BUSY")}, std::string(2000, '1'));
+    std::vector<int> after_enter;
+    When([&] { return Runs() == 1 && MarkerAt(13, 40); }, [&] {
+      for (int scan : {platform::kScanUp, platform::kScanUp, platform::kScanLeft,
+                       platform::kScanRight, platform::kScanDown, platform::kScanDown})
+        Key(platform::ExtendedKey(scan));
+      Key("\r");
+    });
+    When([&] { return Runs() == 2 && !pc_.keyboard().Waiting() && !pc_.screen().IsText(); }, [&] {
+      after_enter = StartingBox();
+      Key("\x1b");
+    });
+    Run();
+    EXPECT_EQ(map_.GraphicsMode, c.mode);
+    ASSERT_EQ(next_, steps_.size()) << "mode " << c.mode;
+    // The same map again, without a marker.
+    std::string date;
+    EXPECT_EQ(freeway::DrawAreaMap(pc_, map_, date), "") << "mode " << c.mode;
+    freeway::PlotDetectors(pc_, map_);
+    EXPECT_EQ(after_enter, StartingBox()) << "mode " << c.mode;
+  }
+}
+
+// Mouse operation with no driver that answers is keyboard operation: the
+// marker and F10 zoom, Esc leaves.
+TEST_F(StatusScreen, MouseOperationWithoutADriverWorksByTheKeyboard) {
+  using Kind = platform::MouseDriverKind;
+  for (Kind kind : {Kind::kNone, Kind::kIretStub, Kind::kSilent}) {
+    fs::remove("runs");
+    steps_.clear();
+    next_ = 0;
+    SetMouse(true);
+    StubFetch({ResultLine("OK")}, "0");
+    bios_.InstallMouseDriver(kind);
+    mouse::MouseState mouse{bios_};
+    When([&] { return Showing(27, 2, "Use arrow keys") && MarkerAt(13, 40); },
+         [&] { Key(platform::ExtendedKey(platform::kScanF10)); });
+    When([&] { return Showing(26, 2, "Esc to Exit to Area Map"); }, [&] { Key("\x1b"); });
+    When([&] { return Showing(27, 2, "Use arrow keys"); }, [&] { Key("\x1b"); });
+    freeway::ShowAreaMap(pc_, map_, mouse);
+    EXPECT_EQ(next_, steps_.size()) << static_cast<int>(kind);
+    EXPECT_EQ(map_.Zoom.PixelX, 320);
+    EXPECT_FALSE(backend_.pointer_visible());
+  }
+}
+
+// Buttons pressed while the map fetched (nobody sampled them) do nothing
+// afterwards; a tap while the map waits on them zooms, or leaves.
+TEST_F(StatusScreen, OnlyPressesMadeWhileTheMapWaitsCount) {
+  UseMouse(100, 300);
+  StubFetch({ResultLine("OK"), ResultLine("OK")}, "0");
+  bool left_tap = true;
+  backend_.on_pump = [&](platform::Keyboard&) {
+    if (TextAt(11, 2, 9) == "  DIALING") backend_.Tap(left_tap, !left_tap);
+  };
+  int16_t zoomed_at = -1;
+  bool map_after_second_fetch = false;
+  When([&] { return Runs() == 1 && Showing(27, 2, "      Left Mouse to zoom"); }, [&] {
+    zoomed_at = map_.Zoom.PixelX;
+    left_tap = false;  // the right button during the next fetch
+    Key("a");
+  });
+  When([&] { return Runs() == 2 && Showing(27, 2, "      Left Mouse to zoom"); }, [&] {
+    map_after_second_fetch = true;
+    backend_.SetPointer({.present = true, .x = 200, .y = 250});
+    backend_.Tap(true, false);
+  });
+  When([&] { return Showing(27, 2, "Press Right Mouse"); }, [&] { backend_.Tap(false, true); });
+  When([&] { return Showing(27, 2, "      Left Mouse to zoom"); }, [&] { backend_.Tap(false, true); });
+  Run();
+  EXPECT_EQ(zoomed_at, 0);
+  EXPECT_TRUE(map_after_second_fetch);
+  EXPECT_EQ(map_.Zoom.PixelX, 200);
+  EXPECT_EQ(map_.Zoom.PixelY, 250);
+  EXPECT_EQ(next_, steps_.size());
+  EXPECT_EQ(Runs(), 2);
 }
 
 TEST_F(StatusScreen, LeavingWithTheRefreshArmedWritesNoTimeOnTheMenu) {

@@ -1,9 +1,13 @@
 // The freeway status screen: the area map, its refresh cycle and its waits.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/mouse.h"
@@ -24,9 +28,19 @@ constexpr const char* kNoStatusFile = "No states";
 
 constexpr uint8_t kMarkerCharacter = 15;
 constexpr int kMarkerStartRow = 13, kMarkerStartColumn = 40;
-// The marker box and its cell stay on the 640 x 480 screen within these.
-constexpr int kMarkerFirstRow = 2, kMarkerLastRow = 30;
-constexpr int kMarkerFirstColumn = 2, kMarkerLastColumn = 79;
+// The marker box and its cell stay on the screen from these on, to the
+// last row and (at most) column 79; the box is cut at the screen's edge
+// where a mode of 40 columns puts the starting cell in its last column.
+constexpr int kMarkerFirstRow = 2, kMarkerFirstColumn = 2, kMarkerLastColumn = 79;
+
+// The prompt rows below the map.
+constexpr int kFirstPromptRow = 26, kLastPromptRow = 28;
+
+struct PromptLine {
+  int row;
+  int column;
+  const char* text;
+};
 
 enum class After { kNextPass, kLeave };
 
@@ -43,6 +57,13 @@ struct AreaMapCall {
   int16_t marker_row = kMarkerStartRow;
   int16_t marker_column = kMarkerStartColumn;
   platform::Image marker_background;
+  // The cells of each prompt row that prompts have written since the map
+  // was last drawn whole: from `first` to before `end` (none when equal).
+  struct Written {
+    int first = 0;
+    int end = 0;
+  };
+  std::array<Written, kLastPromptRow - kFirstPromptRow + 1> prompt_cells{};
 };
 
 void WriteAt(platform::Pc& pc, int row, int column, const std::string& text) {
@@ -55,6 +76,32 @@ void WriteAt(platform::Pc& pc, int row, int column, const std::string& text) {
 void DecodeKey(const std::string& key, int16_t& key_code) {
   if (key.size() == 1) key_code = static_cast<unsigned char>(key[0]);
   if (key.size() >= 2) key_code = static_cast<unsigned char>(key[1]);
+}
+
+// The map was drawn whole: no prompt is left on it.
+void MapDrawn(AreaMapCall& call) { call.prompt_cells = {}; }
+
+std::string DrawMap(AreaMapCall& call) {
+  MapDrawn(call);
+  return DrawAreaMap(call.pc, call.map, call.date_line);
+}
+
+// A prompt is written over cleared rows: what earlier prompts wrote there
+// is blanked first, so no remains of a longer one show beside a shorter.
+void WritePrompt(AreaMapCall& call, std::initializer_list<PromptLine> lines) {
+  for (int row = kFirstPromptRow; row <= kLastPromptRow; ++row) {
+    AreaMapCall::Written& written = call.prompt_cells[row - kFirstPromptRow];
+    if (written.end > written.first)
+      WriteAt(call.pc, row, written.first, std::string(written.end - written.first, ' '));
+    written = {};
+  }
+  for (const PromptLine& line : lines) {
+    WriteAt(call.pc, line.row, line.column, line.text);
+    AreaMapCall::Written& written = call.prompt_cells[line.row - kFirstPromptRow];
+    int end = line.column + static_cast<int>(std::string_view(line.text).size());
+    written.first = written.end > written.first ? std::min(written.first, line.column) : line.column;
+    written.end = std::max(written.end, end);
+  }
 }
 
 // What the file system says about a file, to tell whether a run rewrote it.
@@ -125,6 +172,11 @@ void Fetch(AreaMapCall& call) {
   call.fetch_result = std::string(shared::Columns(shared::FirstLine(after.bytes), 21, 32));
 }
 
+// "Last Update: " with the time of the last successful fetch.
+void WriteLastUpdate(AreaMapCall& call) {
+  WriteAt(call.pc, 4, 55, "Last Update: " + call.map.LastUpdateText);
+}
+
 void Plot(AreaMapCall& call) {
   platform::Pc& pc = call.pc;
   WriteAt(pc, 11, 2, "PLOTTING ");
@@ -132,7 +184,7 @@ void Plot(AreaMapCall& call) {
   call.plotted_once = true;
   WriteAt(pc, 10, 2, std::string(14, ' '));
   WriteAt(pc, 11, 2, std::string(13, ' '));
-  WriteAt(pc, 4, 55, "Last Update: " + call.map.LastUpdateText);
+  WriteLastUpdate(call);
   ClockTick(pc);
   pc.timer().Arm(60);
 }
@@ -143,15 +195,20 @@ After FailurePrompt(AreaMapCall& call) {
   WriteAt(pc, 11, 2, std::string(13, ' '));
   WriteAt(pc, 11, 2, call.fetch_result);
   if (call.fetch_result == "Data Expired" && call.plotted_once) {
-    std::string problem = DrawAreaMap(pc, call.map, call.date_line);
+    std::string problem = DrawMap(call);
     if (!problem.empty()) {
       ShowFileProblem(pc, problem);
       return After::kLeave;
     }
     WriteAt(pc, 11, 2, call.fetch_result);
+    WriteLastUpdate(call);  // the redraw took it away; the plot wrote it
   }
-  WriteAt(pc, 26, 2, "Press Enter to Refresh");
-  WriteAt(pc, 27, 8, "Esc to Exit");
+  // The clock keeps running here too, also when no plot has armed it yet.
+  if (!pc.timer().Armed()) {
+    ClockTick(pc);
+    pc.timer().Arm(60);
+  }
+  WritePrompt(call, {{26, 2, "Press Enter to Refresh"}, {27, 8, "Esc to Exit"}});
   // Only a key pressed after the prompt appeared answers it.
   pc.Pump();
   pc.keyboard().Clear();
@@ -175,9 +232,9 @@ void Zoom(AreaMapCall& call) {
 After MouseWait(AreaMapCall& call) {
   platform::Pc& pc = call.pc;
   mouse::ShowMousePointer(call.mouse);
-  WriteAt(pc, 26, 2, "Press Enter to Refresh");
-  WriteAt(pc, 27, 2, "      Left Mouse to zoom");
-  WriteAt(pc, 28, 2, "      Right Mouse to exit");
+  WritePrompt(call, {{26, 2, "Press Enter to Refresh"},
+                     {27, 2, "      Left Mouse to zoom"},
+                     {28, 2, "      Right Mouse to exit"}});
   for (;;) {
     if (pc.KeyWaiting()) {
       pc.keyboard().Take();
@@ -200,20 +257,35 @@ After MouseWait(AreaMapCall& call) {
   return After::kNextPass;
 }
 
+// The marker box in the PixelWindow: the marker cell widened by 4 pixels
+// on each side, and the pixel row below it, in cells of the mode's height
+// (on the 640 x 480 screen (8C - 12, 480 - 16R) to (8C + 4, 496 - 16R)).
+struct MarkerBox {
+  int left, bottom, right, top;
+};
+
+MarkerBox MarkerBoxOf(const AreaMapCall& call) {
+  const int cell = call.pc.screen().geometry().cell_height;
+  const int width = call.map.ScreenWidth, height = call.map.ScreenHeight;
+  const int r = call.marker_row, c = call.marker_column;
+  return {std::max(8 * c - 12, 0), std::max(height - cell * r, 0), std::min(8 * c + 4, width),
+          std::min(height + cell - cell * r, height)};
+}
+
 void SaveMarkerBox(AreaMapCall& call) {
   platform::Screen& screen = call.pc.screen();
   screen.SetPixelWindow();
-  int r = call.marker_row, c = call.marker_column;
-  call.marker_background = screen.Save(8 * c - 12, 480 - 16 * r, 8 * c + 4, 496 - 16 * r);
+  MarkerBox box = MarkerBoxOf(call);
+  call.marker_background = screen.Save(box.left, box.bottom, box.right, box.top);
 }
 
 void RestoreMarkerBox(AreaMapCall& call) {
   platform::Screen& screen = call.pc.screen();
   screen.SetPixelWindow();
-  int r = call.marker_row, c = call.marker_column;
-  screen.PutXor(8 * c - 12, 480 - 16 * r, call.marker_background);
-  screen.PutCell(r, c, ' ', 15, 0);
-  screen.PutXor(8 * c - 12, 480 - 16 * r, call.marker_background);
+  MarkerBox box = MarkerBoxOf(call);
+  screen.PutXor(box.left, box.bottom, call.marker_background);
+  screen.PutCell(call.marker_row, call.marker_column, ' ', 15, 0);
+  screen.PutXor(box.left, box.bottom, call.marker_background);
 }
 
 void WriteMarker(AreaMapCall& call) {
@@ -224,14 +296,15 @@ void WriteMarker(AreaMapCall& call) {
 After KeyboardWait(AreaMapCall& call) {
   platform::Pc& pc = call.pc;
   MapState& map = call.map;
-  WriteAt(pc, 26, 2, "Enter to Refresh, Esc to exit");
-  WriteAt(pc, 27, 2, "Use arrow keys to move to a point");
-  WriteAt(pc, 28, 2, "    and press F10 to zoom");
+  WritePrompt(call, {{26, 2, "Enter to Refresh, Esc to exit"},
+                     {27, 2, "Use arrow keys to move to a point"},
+                     {28, 2, "    and press F10 to zoom"}});
+  const int last_row = pc.screen().geometry().rows;
+  const int last_column = std::min(pc.screen().geometry().columns, kMarkerLastColumn);
   call.marker_row = kMarkerStartRow;
   call.marker_column = kMarkerStartColumn;
   SaveMarkerBox(call);
   WriteMarker(call);
-  After after = After::kNextPass;
   for (;;) {
     map.KeyCode = 0;
     auto wanted = [](int16_t code) {
@@ -249,9 +322,9 @@ After KeyboardWait(AreaMapCall& call) {
     if (map.KeyCode == 75) --column;
     if (map.KeyCode == 77) ++column;
     if (row != call.marker_row || column != call.marker_column) {
-      // Moves that would take the marker box off the screen are ignored.
-      if (row < kMarkerFirstRow || row > kMarkerLastRow || column < kMarkerFirstColumn ||
-          column > kMarkerLastColumn)
+      // Moves past the marker's range are ignored.
+      if (row < kMarkerFirstRow || row > last_row || column < kMarkerFirstColumn ||
+          column > last_column)
         continue;
       RestoreMarkerBox(call);
       call.marker_row = static_cast<int16_t>(row);
@@ -261,20 +334,18 @@ After KeyboardWait(AreaMapCall& call) {
       continue;
     }
     if (map.KeyCode == 72 || map.KeyCode == 80 || map.KeyCode == 75 || map.KeyCode == 77) continue;
+    // The wait ends: the map gets back what the marker covered.
+    RestoreMarkerBox(call);
+    if (map.KeyCode == 27) return After::kLeave;
     if (map.KeyCode == 68) {
       map.Zoom.PixelX = static_cast<int16_t>(8 * call.marker_column);
       map.Zoom.PixelY = static_cast<float>(16 * call.marker_row);
       Zoom(call);
-    } else if (map.KeyCode == 13) {
-      map.FetchBeforeRedraw = kTrue;
     } else {
-      after = After::kLeave;
+      map.FetchBeforeRedraw = kTrue;
     }
-    break;
+    return After::kNextPass;
   }
-  if (after == After::kLeave) return after;
-  WriteAt(pc, call.marker_row, call.marker_column, " ");
-  return After::kNextPass;
 }
 
 // One pass of the cycle: redraw, fetch, plot, wait.
@@ -282,7 +353,7 @@ After Pass(AreaMapCall& call) {
   platform::Pc& pc = call.pc;
   MapState& map = call.map;
   if (call.full_redraw_pending) {
-    std::string problem = DrawAreaMap(pc, map, call.date_line);
+    std::string problem = DrawMap(call);
     if (!problem.empty()) {
       ShowFileProblem(pc, problem);
       return After::kLeave;
@@ -341,6 +412,13 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
   // Byte 36 "N" or "n" works the map with the keyboard; anything else, or no byte, with the mouse.
   char mouse_flag = shared::SplitConfigRecord(*settings).MouseFlag;
   map.MousePresent = (mouse_flag == 'N' || mouse_flag == 'n') ? kFalse : kTrue;
+  if (map.MousePresent != kFalse) {
+    // Mouse operation needs a driver that answers; without one the map is
+    // worked as in keyboard operation, not left without a way to zoom or leave.
+    int16_t row = 0, column = 0, left = kFalse, right = kFalse;
+    mouse::QueryMouse(mouse, row, column, left, right);
+    if (mouse.MouseDriverPresent == kFalse) map.MousePresent = kFalse;
+  }
   AreaMapCall call(pc, map, mouse);
   call.date_line = MakeDateLine(pc.clock().Now());
   std::string problem = ReadDetectorTable(map);
