@@ -393,8 +393,9 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
     pc.screen().SetMode(platform::VideoMode::kText80);
     pc.screen().Locate(1, 1);
     pc.screen().WriteLine("No graphic mode found");
-    pc.Pump();
-    pc.clock().SleepMs(3000);
+    // A moment to read it, the window kept alive meanwhile.
+    const double until = pc.clock().SteadySeconds() + 3;
+    while (pc.clock().SteadySeconds() < until && !pc.backend().CloseRequested()) pc.Yield();
     std::exit(1);
   }
   for (const std::string& problem : {ReadCoastTable(map), ReadAreaExtent(map)}) {

@@ -2,8 +2,8 @@
 # fwymap in a real window under Xvfb, the real fetch program, and the modem
 # simulator on COM1 of a station directory made from data/, all started from
 # one shell under libfaketime so that their clocks agree and run ten times
-# fast. The menu tests' helpers (keys, clicks, Print Screen shots, pixels)
-# come with menu_station.bash. Set STATION_SHOTS to a directory to keep the
+# fast. The menu tests' helpers (keys, clicks, Print Screen shots, pixels,
+# text read back) come with menu_station.bash. Set STATION_SHOTS to a directory to keep the
 # shots that were looked at.
 MENU_SHOTS=${STATION_SHOTS:-}
 . "$SRC_DIR/tests/e2e/menu_station.bash"
@@ -33,9 +33,7 @@ fail() {
 }
 
 # The settings record with byte 36, the mouse field, as given (Y or N).
-settings() {
-  printf 'COM12400    555 0147         FWY001%s' "$1" > "$station/BREVANOR.INI"
-}
+settings() { mouse_field "$1"; }
 
 # start_station [MODEMSIM OPTION...]: the simulator and fwymap, started as
 # the run command starts them, from one shell under libfaketime; when
@@ -156,234 +154,6 @@ open(expected_path, "w").write("".join(states))
 PY
 }
 
-# The Python side: text of the screen's cells read back through the font,
-# and the detector marks.
-cat > "$work/station.py" <<'PY'
-import math, re, subprocess, sys
-
-PNGPIXEL, SRC = sys.argv[1], sys.argv[2]
-command, args = sys.argv[3], sys.argv[4:]
-
-def font():
-    source = open(SRC + "/platform/font_cp437.cpp").read()
-    body = source.split("kFont8x16[256 * 16] = {", 1)[1].split("};", 1)[0]
-    data = [int(b, 16) for b in re.findall(r"0x([0-9a-fA-F]{2})", body)]
-    glyphs = {}
-    # Printable ASCII first, so a blank reads as a blank.
-    for code in list(range(32, 127)) + list(range(0, 32)) + list(range(127, 256)):
-        glyphs.setdefault(tuple(data[code * 16:code * 16 + 16]), code)
-    return glyphs
-
-def pixels(path, points):
-    out = []
-    for i in range(0, len(points), 4000):
-        chunk = points[i:i + 4000]
-        flat = [str(v) for p in chunk for v in p]
-        text = subprocess.run([PNGPIXEL, path] + flat, check=True, capture_output=True, text=True).stdout
-        out += text.split()
-    return out
-
-def cell_points(row, column):
-    # Cells of 8 x 16 pixels, rows and columns from 1.
-    return [((column - 1) * 8 + x, (row - 1) * 16 + y) for y in range(16) for x in range(8)]
-
-def read_text(path, row, column, length, fg, bg):
-    glyphs = font()
-    points = []
-    for c in range(column, column + length):
-        points += cell_points(row, c)
-    colours = pixels(path, points)
-    text = ""
-    for i in range(length):
-        cell = colours[i * 128:(i + 1) * 128]
-        rows = []
-        for y in range(16):
-            bits = 0
-            for x in range(8):
-                colour = cell[y * 8 + x]
-                if colour == fg:
-                    bits |= 0x80 >> x
-                elif colour != bg:
-                    bits = None
-                    break
-            if bits is None:
-                break
-            rows.append(bits)
-        code = glyphs.get(tuple(rows)) if len(rows) == 16 else None
-        if code is None:
-            text += "?"
-        elif 32 <= code < 127:
-            text += chr(code)
-        else:
-            text += "<%d>" % code
-    return text
-
-CLASS_COLOURS = {"0": "00AA00", "1": "FFFF55", "2": "AA0000", "3": "FF55FF"}
-
-def region(station):
-    xmin, xmax, ymin, ymax = [float(v) for v in open(station + "/Xyminmax.txt").read().split(",")]
-    table = []
-    for line in open(station + "/Sensor.utm", encoding="latin-1"):
-        if line.startswith("END"):
-            break
-        # A detector without a position lies at 0, 0, outside the region.
-        table.append((0.0, 0) if line[10:12] == ",," else (float(line[15:21]), int(line[32:39])))
-    return (xmin, xmax, ymin, ymax), table
-
-def zoom_window(area, table, pixel_x, pixel_y):
-    """The window of the zoom view that a pick at this pixel of the area
-    map opens: a box of 100 x 100 pixels kept on the screen, its right and
-    top edges moved onto the easternmost and northernmost detectors in it."""
-    xmin, xmax, ymin, ymax = area
-    yb = 480 - pixel_y
-    y1, y2 = (0, 100) if yb - 50 <= 0 else (yb - 50, yb + 50)
-    if y2 >= 480:
-        y1, y2 = 380, 480
-    x1, x2 = (0, 100) if pixel_x - 50 <= 0 else (pixel_x - 50, pixel_x + 50)
-    if x2 >= 640:
-        x1, x2 = 540, 640
-    zx0, zx1 = xmin + x1 / 640 * (xmax - xmin), xmin + x2 / 640 * (xmax - xmin)
-    zy0, zy1 = ymin + y1 / 480 * (ymax - ymin), ymin + y2 / 480 * (ymax - ymin)
-    east = max([x for x, _ in table if zx0 <= x <= zx1], default=zx0)
-    north = max([y for _, y in table if round(zy0) <= y <= zy1], default=round(zy0))
-    return zx0, east, zy0, north
-
-def marks(path, states, window, table, before, skips, tolerated):
-    """Every detector with a state, inside the window, has its class colour
-    at its centre, or the colour of a mark drawn after it over it (a higher
-    class, or its own of a later detector), or one of the tolerated colours
-    of texts written over the marks; one that no later mark reaches has its
-    own. A detector without data is not drawn: its centre is as on BEFORE,
-    where no mark of another lies near it."""
-    xmin, xmax, ymin, ymax = window
-    assert len(states) >= len(table), "fewer states than detectors"
-    places = []
-    for x, y in table:
-        inside = xmin <= x <= xmax and ymin <= y <= ymax
-        places.append((round((x - xmin) * 639 / (xmax - xmin)), round((ymax - y) * 479 / (ymax - ymin)))
-                      if inside else None)
-    # The marks' radius on the screen, and a pixel more for rounding.
-    reach = 240 * 640 / (xmax - xmin) + 1.5
-    cell = max(1, int(reach) + 1)
-    later_marks = {}
-    for k, q in enumerate(places):
-        if q is not None and states[k] in CLASS_COLOURS:
-            later_marks.setdefault((q[0] // cell, q[1] // cell), []).append(k)
-
-    def covered(j, p):
-        """Some mark drawn after detector J's reaches its centre: the passes
-        go by class, and within one by the table's order."""
-        for dx in (-1, 0, 1):
-            for dy in (-1, 0, 1):
-                for k in later_marks.get((p[0] // cell + dx, p[1] // cell + dy), []):
-                    after = states[k] > states[j] or (states[k] == states[j] and k > j)
-                    q = places[k]
-                    if after and math.hypot(p[0] - q[0], p[1] - q[1]) <= reach:
-                        return True
-        return False
-
-    def skipped(p):
-        return any(r0 <= p[1] < r1 and c0 <= p[0] < c1 for r0, r1, c0, c1 in skips)
-
-    shown = [(j, p) for j, p in enumerate(places) if p is not None and not skipped(p)]
-    got = dict(zip([j for j, _ in shown], pixels(path, [p for _, p in shown])))
-    old = dict(zip([j for j, _ in shown], pixels(before, [p for _, p in shown]))) if before else {}
-    drawn = [places[j] for j, _ in shown if states[j] in CLASS_COLOURS]
-    wrong, own, classed, clear, blank = [], 0, 0, 0, 0
-    for j, p in shown:
-        state = states[j]
-        if state in CLASS_COLOURS:
-            classed += 1
-            own += got[j] == CLASS_COLOURS[state]
-            if covered(j, p):
-                allowed = [CLASS_COLOURS[s] for s in "0123" if s >= state] + tolerated
-            else:
-                clear += 1
-                allowed = [CLASS_COLOURS[state]] + tolerated
-            if got[j] not in allowed:
-                wrong.append("detector %d (state %s) at %d,%d: %s" % (j + 1, state, p[0], p[1], got[j]))
-        elif before:
-            if any(math.hypot(p[0] - q[0], p[1] - q[1]) < 3 for q in drawn):
-                continue
-            blank += 1
-            if got[j] != old[j]:
-                wrong.append("detector %d without data at %d,%d: %s, before the plot %s"
-                             % (j + 1, p[0], p[1], got[j], old[j]))
-    print("%s: %d detectors with a state, %d in their own colour (%d that no later mark reaches); "
-          "%d without data clear of marks" % (path.rsplit("/", 1)[-1], classed, own, clear, blank))
-    if wrong:
-        print("\n".join(wrong[:20]))
-        sys.exit(1)
-    if classed and not clear:
-        print("no detector with a state is clear of the later marks")
-        sys.exit(1)
-
-def cells_to_pixels(items):
-    skips = []
-    for item in items:
-        r, c, n = [int(v) for v in item.split(",")]
-        skips.append(((r - 1) * 16, r * 16, (c - 1) * 8, (c + n - 1) * 8))
-    return skips
-
-if command == "text":
-    path, row, column, length = args[0], int(args[1]), int(args[2]), int(args[3])
-    fg = args[4] if len(args) > 4 else "FFFFFF"
-    bg = args[5] if len(args) > 5 else "000000"
-    print(read_text(path, row, column, length, fg, bg))
-elif command == "texts":
-    # SHOT "ROW|COLUMN|TEXT[|FG|BG]" ...: silent when every text is there.
-    path, wrong = args[0], []
-    for item in args[1:]:
-        fields = item.split("|")
-        row, column, want = int(fields[0]), int(fields[1]), fields[2]
-        fg, bg = (fields[3], fields[4]) if len(fields) > 4 else ("FFFFFF", "000000")
-        length = len(re.sub(r"<[0-9]+>", "x", want))
-        got = read_text(path, row, column, length, fg, bg)
-        if got != want:
-            wrong.append('row %d, column %d reads "%s", wanted "%s"' % (row, column, got, want))
-    print("; ".join(wrong))
-    sys.exit(1 if wrong else 0)
-elif command == "marks":
-    # STATION STATES SHOT BEFORE|- WHERE [ROW,COLUMN,LENGTH ...]: WHERE is
-    # "area" or "zoom:X,Y"; the cells are those written over the marks.
-    station, states, path, before, where = args[0], open(args[1]).read().strip(), args[2], args[3], args[4]
-    area, table = region(station)
-    tolerated = []
-    window = area
-    if where.startswith("zoom:"):
-        x, y = [int(v) for v in where[5:].split(",")]
-        window = zoom_window(area, table, x, y)
-        tolerated = ["FFFFFF", "000000"]  # the labels, written over the marks
-    marks(path, states, window, table, None if before == "-" else before, cells_to_pixels(args[5:]), tolerated)
-PY
-station_py() { python3 "$work/station.py" "$PNGPIXEL" "$SRC_DIR" "$@"; }
-
-# text_at FILE ROW COLUMN LENGTH [FG BG]: the characters of those cells
-# (rows and columns from 1; white on black unless told); "?" where no glyph
-# of the font is, "<N>" for a character outside printable ASCII.
-text_at() { station_py text "$@"; }
-# expect_texts SHOT "ROW|COLUMN|TEXT[|FG|BG]" ...: each text at its cell,
-# in the manner of text_at.
-expect_texts() {
-  local file=$1 why
-  shift
-  why=$(station_py texts "$file" "$@") || fail "$(basename "$file"): $why"
-}
-
-# wait_texts NAME "ROW|COLUMN|TEXT[|FG|BG]" ...: shots until every text is
-# there; the last one is kept as NAME.png.
-wait_texts() {
-  local name=$1 why=""
-  shift
-  for _ in $(seq 150); do
-    shot "$work/$name.png"
-    why=$(station_py texts "$work/$name.png" "$@") && { keep "$name"; return 0; }
-    sleep 0.1
-  done
-  keep "$name"
-  fail "$name: $why"
-}
-
 # check_marks STATES SHOT BEFORE|- WHERE [ROW,COLUMN,LENGTH ...]: the
 # detector marks of the states file STATES on SHOT, the area map (WHERE
 # "area") or the zoom view a pick at pixel X, Y opened ("zoom:X,Y"); the
@@ -404,7 +174,8 @@ KEYBOARD_PROMPTS=("26|2|Enter to Refresh, Esc to exit" "27|2|Use arrow keys to m
                   "28|2|    and press F10 to zoom")
 
 # wait_fetch NAME PROMPTS...: a fetch, from "PLEASE WAIT" and "  DIALING" on
-# the drawn map (kept as NAME-fetching.png) to the plot: the status rows
+# the drawn map (kept as NAME-fetching.png; a function during_fetch, when
+# there is one, runs then, as a user's hand meanwhile) to the plot: the status rows
 # cleared, "Last Update: " (its time in $last_update, one of the minutes the
 # fetch lasted, and another than the one before) and the prompts of the
 # wait (kept as NAME.png). The fetch ended OK with the states of the speeds
@@ -414,6 +185,7 @@ wait_fetch() {
   shift
   from=$(station_time %s)
   wait_texts "$name-fetching" "10|2|PLEASE WAIT" "11|2|  DIALING"
+  [ "$(type -t during_fetch)" != function ] || during_fetch
   wait_texts "$name" "10|2|              " "11|2|             " "4|55|Last Update: " "5|55|Current Time: " "$@"
   last_update=$(text_at "$work/$name.png" 4 68 5)
   local t now minutes=""
@@ -482,14 +254,12 @@ expect_back_on_map() {
   cmp -s "$log" "$station/HALVIDOR.LOG" || fail "$name: a fetch ran on the way back from the zoom view"
 }
 
-# press BUTTON X Y: a mouse button held a moment at pixel X, Y of the
-# window, as a hand clicks.
+# press BUTTON X Y: a click of a mouse button at pixel X, Y of the window,
+# by the hand of the test (HAND, see menu_station.bash).
 press() {
   xdotool mousemove --window "$window" "$2" "$3"
   sleep 0.1
-  xdotool mousedown "$1"
-  sleep 0.15
-  xdotool mouseup "$1"
+  click "$1"
   sleep 0.1
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A busy data centre: the fetch ends "BUSY", the map shows no marks, and the
-# prompt asks for Enter or Esc; other keys do nothing; Enter fetches again
-# and the states are plotted. A later BUSY leaves the marks of the last
-# plot on show; Esc at its prompt leaves for the menu.
+# prompt asks for Enter or Esc while the clock runs; other keys do nothing;
+# Enter fetches again and the states are plotted. A later BUSY leaves the
+# marks of the last plot on show, its prompt over the cleared rows of the
+# mouse prompt; Esc at its prompt leaves for the menu.
 . "$SRC_DIR/tests/e2e/station.bash"
 
 settings Y
@@ -14,6 +15,11 @@ key Return
 wait_texts busy-fetching "10|2|PLEASE WAIT" "11|2|  DIALING"
 BUSY_PROMPT=("10|2|              " "11|2|BUSY        " "26|2|Press Enter to Refresh" "27|8|Esc to Exit")
 wait_texts busy "${BUSY_PROMPT[@]}"
+# Nothing was plotted, yet the clock runs here: the next minute shows.
+shown=$(text_at "$work/busy.png" 5 69 5)
+expect_clock "$work/busy.png"
+wait_minute_after "$shown"
+wait_texts busy-clock "5|69|$(station_time %H:%M)"
 grep -q "^.\{20\}BUSY" "$station/BREVANOR.MSG" || fail "BREVANOR.MSG holds no BUSY"
 [ ! -e "$station/SENSOR.STA" ] || fail "a BUSY fetch wrote SENSOR.STA"
 # Nothing was plotted: every detector is as on the map before.
@@ -36,10 +42,12 @@ wait_fetch area-map "${MOUSE_PROMPTS[@]}"
 check_marks "$work/expected.sta" "$work/area-map.png" "$work/busy-fetching.png" area \
   $AFTER_PLOT_CELLS $MOUSE_PROMPT_CELLS
 
-# Busy again: the marks stay, and so does the time of the last update.
+# Busy again: the marks stay, and so does the time of the last update. The
+# prompt replaces the mouse prompt cell by cell: none of it is left.
 key space
 wait_texts busy-again-fetching "10|2|PLEASE WAIT" "11|2|  DIALING"
-wait_texts busy-again "${BUSY_PROMPT[@]}" "4|55|Last Update: $last_update"
+wait_texts busy-again "${BUSY_PROMPT[@]}" "4|55|Last Update: $last_update" \
+  "26|2|Press Enter to Refresh" "27|2|      Esc to Exit       " "28|2|$(printf '%25s' '')"
 check_marks "$work/expected.sta" "$work/busy-again.png" "$work/busy-fetching.png" area \
   $AFTER_PLOT_CELLS $MOUSE_PROMPT_CELLS
 key Escape

@@ -3,7 +3,9 @@
 # set of detector states: every detector's mark in its class colour at its
 # place; the left button zooms at the pointer and the right button goes
 # back without a fetch; a key fetches again, with new states and a new
-# time; the right button leaves for the menu, and Exit ends the station.
+# time, and clicks during that fetch do nothing; the right button leaves
+# for the menu, and Exit ends the station. Clicks are taps (HAND, see
+# menu_station.bash; station_mouse_held.sh holds them).
 . "$SRC_DIR/tests/e2e/station.bash"
 
 settings Y
@@ -36,11 +38,18 @@ expect_back_on_map area-map-back "$work/log-before-zoom" "${MOUSE_PROMPTS[@]}"
 check_marks "$work/expected.sta" "$work/area-map-back.png" "$work/area-map-fetching.png" area \
   $AFTER_PLOT_CELLS $MOUSE_PROMPT_CELLS
 
-# Any key fetches again; the data centre now has other states.
+# Any key fetches again; the data centre now has other states. Clicks made
+# during the fetch, while nothing looks at the buttons, do nothing after it:
+# neither a zoom (left) nor leaving the map (right).
 wait_minute_after "$last_update"
 write_speeds 1
+during_fetch() { press 1 200 300; press 3 320 240; }
 key space
 wait_fetch refresh "${MOUSE_PROMPTS[@]}"
+unset -f during_fetch
+sleep 0.5
+shot "$work/refresh-later.png"
+expect_texts "$work/refresh-later.png" "4|55|Last Update: $last_update" "${MOUSE_PROMPTS[@]}"
 # Marks of the first plot stay where a detector now has no data.
 check_marks "$work/expected.sta" "$work/refresh.png" "$work/refresh-fetching.png" area \
   $AFTER_PLOT_CELLS $MOUSE_PROMPT_CELLS
