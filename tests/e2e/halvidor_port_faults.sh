@@ -26,6 +26,6 @@ fetch
 stop_sim
 echo "fetch with the port closed under it: real, user, system seconds: $run_times"
 expect_outcome "ERR =  57"
-log_entries | grep -qx 'HALVIDOR ERROR CODE =  57' || fail "close: no error code in the log"
+log_entries | grep -x 'HALVIDOR ERROR CODE =  57' >/dev/null || fail "close: no error code in the log"
 status_unchanged
 echo "halvidor port faults: ok"

@@ -108,7 +108,7 @@ PY
   expect_outcome "ERR =  68"
   local who="process $holder (python3)"
   [ "$1" = lockfile ] && who="$who, lock file $lock"
-  log_entries | grep -qxF "Port in use: $device is held by $who" || fail "$1: the log does not name the holder: $(log_entries)"
+  log_entries | grep -xF "Port in use: $device is held by $who" >/dev/null || fail "$1: the log does not name the holder: $(log_entries)"
   rm -f "$station/holder.ready"
   wait "$holder" || fail "$1: the holder found its port changed"
 }

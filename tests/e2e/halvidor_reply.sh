@@ -24,7 +24,7 @@ status_unchanged
 run short:1999
 expect_outcome "WRONG LEN IN"
 grep -qa "WRONG LEN INPUT: 1999 " "$station/BREVANOR.MSG" || fail "short: the length is not in the message line"
-log_entries | grep -qx 'Message len=  1999' || fail "short: no message length logged"
+log_entries | grep -x 'Message len=  1999' >/dev/null || fail "short: no message length logged"
 status_unchanged
 
 run stale:30
