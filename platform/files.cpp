@@ -3,37 +3,119 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
-std::string ResolveName(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  if (access(name.c_str(), F_OK) == 0) return name;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return name;
-  std::string found = name;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
+namespace {
+
+// Opens without waiting (a FIFO would wait for its other end), then makes
+// sure that what was opened is a plain file; its reads and writes block as
+// usual afterwards. -1 with errno set when not.
+int OpenPlain(const std::string& path, int flags, struct stat& info) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (fstat(fd, &info) != 0) error = errno;
+  else if (!S_ISREG(info.st_mode)) error = kNotPlainFile;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
   }
-  closedir(dir);
-  return found;
+  return fd;
 }
 
-std::FILE* OpenForReading(const std::string& name) {
-  return std::fopen(ResolveName(name).c_str(), "rb");
+std::FILE* Stream(int fd, const char* mode) {
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, mode);
+  if (file == nullptr) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+// The directory of a name in the current one, flushed so that a rename in
+// it is on the disk too. File systems that cannot flush a directory say so
+// with EINVAL; that is no failure of the rename.
+int SyncCurrentDirectory() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+std::string ResolveName(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return name;
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+  }
+  closedir(dir);
+  return found.empty() ? name : found;
+}
+
+std::FILE* OpenForReading(const std::string& name, uint64_t max_bytes) {
+  std::string path = ResolveName(name);
+  // Looked at before it is opened: opening a device can already act on it.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return nullptr;
+  if (!S_ISREG(info.st_mode)) {
+    errno = kNotPlainFile;
+    return nullptr;
+  }
+  int fd = OpenPlain(path, O_RDONLY, info);
+  if (fd >= 0 && static_cast<uint64_t>(info.st_size) > max_bytes) {
+    close(fd);
+    errno = kFileTooLarge;
+    return nullptr;
+  }
+  return Stream(fd, "rb");
 }
 
 std::FILE* CreateForWriting(const std::string& name) {
-  std::string existing = ResolveName(name);
-  if (existing != name) unlink(existing.c_str());
-  return std::fopen(name.c_str(), "wb");
+  std::string path = ResolveName(name);
+  struct stat info {};
+  int flags = O_WRONLY | O_TRUNC | O_NOFOLLOW;
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return nullptr;
+    // New: nothing may have taken the name since it was looked at.
+    flags |= O_CREAT | O_EXCL;
+  } else if (S_ISLNK(info.st_mode)) {
+    // A link to a plain file is written through, as it always was; a link
+    // to nothing would create its target wherever that is.
+    if (stat(path.c_str(), &info) != 0) return nullptr;
+    flags &= ~O_NOFOLLOW;
+  }
+  if ((flags & O_CREAT) == 0 && !S_ISREG(info.st_mode)) {
+    errno = kNotPlainFile;
+    return nullptr;
+  }
+  return Stream(OpenPlain(path, flags, info), "wb");
 }
 
 std::FILE* CreateForAppending(const std::string& name) {
@@ -48,33 +130,97 @@ std::FILE* CreateForAppending(const std::string& name) {
   return file;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& name) {
-  std::FILE* file = OpenForReading(name);
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
+int ReplaceFile(const std::string& name, const std::string& temp_name, std::string_view bytes) {
+  std::string target = ResolveName(name);
+  struct stat info {};
+  // The rename replaces a link itself, never what it points to.
+  if (lstat(target.c_str(), &info) == 0) {
+    if (!S_ISLNK(info.st_mode) && !S_ISREG(info.st_mode)) return kNotPlainFile;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  if (unlink(temp_name.c_str()) != 0 && errno != ENOENT) return errno;
+  int fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp_name.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp_name.c_str());
+    return error;
+  }
+  return SyncCurrentDirectory();
 }
 
-std::optional<std::string> ReadFixedRecord(const std::string& name, int length, int number) {
-  std::FILE* file = OpenForReading(name);
+std::optional<std::string> ReadWholeFile(const std::string& name, uint64_t max_bytes) {
+  std::FILE* file = OpenForReading(name, max_bytes);
+  if (file == nullptr) return std::nullopt;
+  struct stat info {};
+  fstat(fileno(file), &info);
+  std::optional<std::string> whole;
+  int error = 0;
+  try {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    // One byte past the bound tells a file that grew since it was opened.
+    for (;;) {
+      uint64_t left = max_bytes - bytes.size();
+      size_t want = left < sizeof buffer ? static_cast<size_t>(left) + 1 : sizeof buffer;
+      errno = 0;
+      size_t got = std::fread(buffer, 1, want, file);
+      if (got == 0) break;
+      bytes.append(buffer, got);
+      if (bytes.size() > max_bytes) {
+        error = kFileTooLarge;
+        break;
+      }
+    }
+    if (error == 0 && std::ferror(file)) error = errno != 0 ? errno : EIO;
+    if (error == 0) whole = std::move(bytes);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  std::fclose(file);
+  if (error != 0) errno = error;
+  return whole;
+}
+
+std::optional<std::string> ReadFixedRecord(const std::string& name, int length, int number,
+                                           uint64_t max_bytes) {
+  std::FILE* file = OpenForReading(name, max_bytes);
   if (file == nullptr) return std::nullopt;
   std::string record(static_cast<size_t>(length), '\0');
   size_t got = 0;
+  errno = 0;
   if (std::fseek(file, static_cast<long>(length) * (number - 1), SEEK_SET) == 0)
     got = std::fread(record.data(), 1, record.size(), file);
-  bool failed = std::ferror(file) != 0;
+  int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
-  if (failed) return std::nullopt;
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
   record.resize(got);
   return record;
 }
 
-std::string ErrorText(int error_number) { return std::strerror(error_number); }
+FileStamp StampOf(const std::string& name) {
+  FileStamp stamp;
+  struct stat info {};
+  if (stat(ResolveName(name).c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.inode = info.st_ino;
+  stamp.modified_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.size = info.st_size;
+  return stamp;
+}
+
+std::string ErrorText(int error_number) {
+  if (error_number == kNotPlainFile) return "not a plain file";
+  if (error_number == kFileTooLarge) return "far larger than a file of its kind";
+  return std::strerror(error_number);
+}
 
 }  // namespace platform

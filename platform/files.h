@@ -1,34 +1,68 @@
 // Files in the current directory, named as on the PC: letter case is ignored.
+// A station file is a plain file: a FIFO, a device or a directory under its
+// name is refused at once, and nothing here opens a file in a way that can
+// wait. Failures set errno, to the system's own code or to one of these.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace platform {
 
+// Refusals of this layer, reported through errno beside the system's codes.
+constexpr int kNotPlainFile = 0x10001;  // a FIFO, a device, a directory, a socket
+constexpr int kFileTooLarge = 0x10002;  // larger than the reader's bound
+
 // The entry of the directory that matches name ignoring letter case; the
-// name itself when none does. Names with a directory part are used as given.
+// name itself when none does. Of two or more spellings, the first in byte
+// order, whatever the spelling asked for, so that every reader and writer
+// of a name takes the same file. Names with a directory part are used as given.
 std::string ResolveName(const std::string& name);
 
-// Opens an existing file for reading; nullptr (errno set) when it is missing.
-// Never creates a file.
-std::FILE* OpenForReading(const std::string& name);
+// Opens an existing plain file of at most max_bytes for reading; nullptr
+// (errno set) when it is missing, not a plain file, or larger. Never creates
+// a file and never waits.
+std::FILE* OpenForReading(const std::string& name, uint64_t max_bytes);
 
-// Creates the file anew for writing, replacing the entry that matches its name.
+// Opens the file for writing from its start, emptied: the entry that matches
+// its name, or a new one. Refuses what is not a plain file, and a link to
+// nothing (writing would make a file wherever it points).
 std::FILE* CreateForWriting(const std::string& name);
 // The same, every write then going to the end of the file: two programs
 // writing one log add whole lines after each other, never over each other.
 std::FILE* CreateForAppending(const std::string& name);
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& name);
+// Replaces the file whole or not at all: `bytes` go to temp_name, created
+// new and exclusively (a copy of an earlier run, or a link in its place, is
+// removed, never followed), flushed to the disk, then renamed over the
+// entry that matches name, and the directory flushed after it. On a failure
+// the old file stays and no copy is left. Returns 0 or the errno.
+int ReplaceFile(const std::string& name, const std::string& temp_name, std::string_view bytes);
 
-// Record `number` (from 1) of a file of fixed records of `length` bytes.
-// A record cut short by the end of the file is returned as far as it goes.
-std::optional<std::string> ReadFixedRecord(const std::string& name, int length, int number);
+// The whole file, or nothing (errno set) when it cannot be read, is not a
+// plain file, holds more than max_bytes, or finds no memory (ENOMEM).
+std::optional<std::string> ReadWholeFile(const std::string& name, uint64_t max_bytes);
 
-// The text of errno for messages.
+// Record `number` (from 1) of a file of fixed records of `length` bytes, of
+// at most max_bytes. A record cut short by the end of the file is returned
+// as far as it goes.
+std::optional<std::string> ReadFixedRecord(const std::string& name, int length, int number,
+                                           uint64_t max_bytes);
+
+// What tells whether a file was rewritten: its entry, time and size.
+struct FileStamp {
+  bool exists = false;
+  uint64_t inode = 0;
+  int64_t modified_ns = 0;
+  int64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& name);
+
+// The text of an errno (or of a refusal above) for messages.
 std::string ErrorText(int error_number);
 
 }  // namespace platform

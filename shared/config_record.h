@@ -1,11 +1,15 @@
 // BREVANOR.INI: the station's settings record, 36 bytes used as stored.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace shared {
 
 inline constexpr const char* kConfigName = "BREVANOR.INI";
 constexpr int kConfigRecordLength = 36;
+// A file of fixed records of which the first is used; anything far larger
+// is no settings file.
+constexpr uint64_t kConfigFileBytes = 64 * 1024;
 
 // Codes of a settings file that cannot be used; "file not found" and
 // "input past end of file" are the PC's own numbers for these.

@@ -2,13 +2,32 @@
 
 namespace shared {
 
+namespace {
+
+// The text up to the end of its last line that holds more than blanks and
+// tabs, that line's end included.
+std::string_view WithoutTrailingBlankLines(std::string_view bytes) {
+  size_t last = bytes.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return {};
+  size_t end = bytes.find_first_of("\r\n", last + 1);
+  if (end == std::string_view::npos) return bytes;
+  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+  return bytes.substr(0, end + 1);
+}
+
+}  // namespace
+
+LineReader::LineReader(std::string_view bytes, LineRule rule)
+    : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {}
+
 std::optional<std::string> LineReader::Next() {
   if (AtEnd()) return std::nullopt;
-  size_t end = bytes_.find('\r', position_);
+  size_t end = bytes_.find_first_of(rule_ == LineRule::kEdited ? "\r\n" : "\r", position_);
   if (end == std::string_view::npos) end = bytes_.size();
   std::string line(bytes_.substr(position_, end - position_));
   position_ = end + 1;
-  if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+  if (end < bytes_.size() && bytes_[end] == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n')
+    ++position_;
   return line;
 }
 

@@ -7,9 +7,19 @@
 
 namespace shared {
 
+enum class LineRule {
+  // The fetch program's files: only CR ends a line; an LF inside a line is
+  // one of its characters (a status line may hold one).
+  kCrOnly,
+  // The installed files, which people edit: an LF alone ends a line too, and
+  // blank lines after the last line are no lines, so a file edited on Linux
+  // reads as the same file with CR LF.
+  kEdited,
+};
+
 class LineReader {
  public:
-  explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit LineReader(std::string_view bytes, LineRule rule = LineRule::kCrOnly);
   bool AtEnd() const { return position_ >= bytes_.size(); }
   // The next line without its end; nothing at the end of the file. A file
   // whose last line has no CR gives that line too.
@@ -17,6 +27,7 @@ class LineReader {
 
  private:
   std::string_view bytes_;
+  LineRule rule_;
   size_t position_ = 0;
 };
 

@@ -14,6 +14,10 @@ namespace shared {
 inline constexpr const char* kResultMessageName = "BREVANOR.MSG";
 inline constexpr const char* kFetchLogName = "HALVIDOR.LOG";
 
+// The message file holds one line of at most 74 characters; a file far
+// larger is none the fetch program wrote.
+constexpr uint64_t kResultMessageFileBytes = 4 * 1024;
+
 // Every line of the fetch program's files ends with CR LF and is never folded.
 inline constexpr std::string_view kLineEnd = "\r\n";
 

@@ -1,8 +1,5 @@
 #include "shared/sensor_status.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "platform/files.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
@@ -10,33 +7,14 @@
 namespace shared {
 
 int WriteSensorStatus(std::string_view status_characters) {
-  std::FILE* file = platform::CreateForWriting(kSensorStatusTempName);
-  if (file == nullptr) return FileErrorCode(errno);
-  bool written = std::fwrite(status_characters.data(), 1, status_characters.size(), file) ==
-                     status_characters.size() &&
-                 std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), file) == kLineEnd.size() &&
-                 std::fflush(file) == 0;
-  int error_number = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error_number = errno;
-  }
-  if (!written) {
-    std::remove(kSensorStatusTempName);
-    return FileErrorCode(error_number);
-  }
-  // Onto the entry the map finds, whatever its letter case.
-  std::string target = platform::ResolveName(kSensorStatusName);
-  if (std::rename(kSensorStatusTempName, target.c_str()) != 0) {
-    error_number = errno;
-    std::remove(kSensorStatusTempName);
-    return FileErrorCode(error_number);
-  }
-  return 0;
+  std::string line(status_characters);
+  line += kLineEnd;
+  int error_number = platform::ReplaceFile(kSensorStatusName, kSensorStatusTempName, line);
+  return error_number == 0 ? 0 : FileErrorCode(error_number);
 }
 
 std::optional<std::string> ReadSensorStatusLine() {
-  std::optional<std::string> bytes = platform::ReadWholeFile(kSensorStatusName);
+  std::optional<std::string> bytes = platform::ReadWholeFile(kSensorStatusName, kSensorStatusFileBytes);
   if (!bytes) return std::nullopt;
   return FirstLine(*bytes);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,9 @@ class StationDir : public ::testing::Test {
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  static std::string Get(const std::string& name) { return platform::ReadWholeFile(name).value_or("<missing>"); }
+  static std::string Get(const std::string& name) {
+    return platform::ReadWholeFile(name, test_support::kAnyFileBytes).value_or("<missing>");
+  }
 
 };
 
@@ -160,20 +163,53 @@ TEST_F(StationDir, SensorStatusReplacesTheEntryOfAnyLetterCase) {
   ASSERT_EQ(shared::WriteSensorStatus("new"), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
   EXPECT_EQ(shared::ReadSensorStatusLine(), "new");
+  // Of two spellings, writer and reader take the same one.
+  Put("SENSOR.STA", "other\r\n");
+  ASSERT_EQ(shared::WriteSensorStatus("newer"), 0);
+  EXPECT_EQ(shared::ReadSensorStatusLine(), "newer");
+  EXPECT_EQ(Get("./Sensor.sta"), "new\r\n");  // the other spelling, as it was
 }
 
 TEST_F(StationDir, SensorStatusFailedWriteKeepsTheOldFile) {
   Put("SENSOR.STA", "0123\r\n");
-  // The temporary file lands on a device that is always full.
-  fs::create_symlink("/dev/full", shared::kSensorStatusTempName);
-  EXPECT_EQ(shared::WriteSensorStatus(std::string(1978, '2')), 61);  // disk full
+  {
+    test_support::FileSizeLimit full(100);
+    EXPECT_EQ(shared::WriteSensorStatus(std::string(1978, '2')), 61);  // disk full
+  }
   EXPECT_EQ(Get("SENSOR.STA"), "0123\r\n");
   EXPECT_FALSE(fs::exists(fs::symlink_status(shared::kSensorStatusTempName)));
 
-  // A temporary name that cannot be created at all.
+  // A temporary name that cannot be made free.
   fs::create_directory(shared::kSensorStatusTempName);
+  Put(std::string(shared::kSensorStatusTempName) + "/inside", "x");
   EXPECT_NE(shared::WriteSensorStatus("2222"), 0);
   EXPECT_EQ(Get("SENSOR.STA"), "0123\r\n");
+}
+
+// What stands at the temporary name is removed, never written through: a
+// copy of a killed run, or a link planted there.
+TEST_F(StationDir, SensorStatusCopyIsMadeNew) {
+  fs::create_directory("outside");
+  Put("outside/victim", "keep\n");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"copy of a killed run", [] { Put(shared::kSensorStatusTempName, "0000-half"); }},
+      {"link to a file", [] { fs::create_symlink("outside/victim", shared::kSensorStatusTempName); }},
+      {"link to nothing", [] { fs::create_symlink("outside/new", shared::kSensorStatusTempName); }},
+  };
+  for (const Case& c : cases) {
+    Put("SENSOR.STA", "0123\r\n");
+    c.plant();
+    ASSERT_EQ(shared::WriteSensorStatus("3210"), 0) << c.what;
+    EXPECT_EQ(fs::symlink_status("SENSOR.STA").type(), fs::file_type::regular) << c.what;
+    EXPECT_EQ(Get("SENSOR.STA"), "3210\r\n") << c.what;
+    EXPECT_EQ(Get("outside/victim"), "keep\n") << c.what;
+    EXPECT_FALSE(fs::exists("outside/new")) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(shared::kSensorStatusTempName))) << c.what;
+  }
 }
 
 TEST_F(StationDir, SensorStatusMissingReadsAsNothing) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/group_reader.h"
 #include "map_fixture.h"
 
@@ -235,6 +237,74 @@ TEST(DetectorTable, UnreadableFileIsReported) {
   MapState map;
   std::string message = freeway::ReadDetectorTable(map);
   EXPECT_EQ(message.rfind("Sensor.utm cannot be read: ", 0), 0u) << message;
+}
+
+// The installed files as an editor on Linux leaves them: LF alone at every
+// line end, the END line gone, blank lines after the last group. Each
+// reads as the installed file does.
+TEST(StationFiles, EditedOnLinuxReadAsInstalled) {
+  auto lf_only = [](std::string text) {
+    std::string out;
+    for (char c : text)
+      if (c != '\r') out += c;
+    return out;
+  };
+  auto without_end = [](std::string text) { return text.substr(0, text.rfind("END\r\n")); };
+  struct Tables {
+    std::string coast, detectors, extent, segments, labels;
+  };
+  auto read = [] {
+    Tables t;
+    MapState map;
+    EXPECT_EQ(freeway::ReadCoastTable(map), "");
+    EXPECT_EQ(freeway::ReadAreaExtent(map), "");
+    EXPECT_EQ(freeway::ReadDetectorTable(map), "");
+    t.coast = Show(CoastPoints(map));
+    t.detectors = Show(Detectors(map));
+    t.extent = Show({{map.AreaExtent.XMin, static_cast<int32_t>(map.AreaExtent.YMin)},
+                     {map.AreaExtent.XMax, static_cast<int32_t>(map.AreaExtent.YMax)}});
+    freeway::SegmentTable table;
+    EXPECT_EQ(freeway::ReadFreewaySegments(table), "");
+    for (int j = 1; j <= table.SegmentCount; ++j) {
+      const freeway::FreewaySegment& s = table.FreewaySegments[j];
+      t.segments += Show({{s.X1, static_cast<int32_t>(s.Y1)}, {static_cast<float>(s.X2), s.Y2}});
+    }
+    map_fixture::MemoryPc m;
+    m.pc.screen().SetMode(platform::VideoMode::kVga640x480);
+    EXPECT_EQ(freeway::PlaceLabels(m.pc, map.AreaExtent, map.AreaExtent), "");
+    t.labels.assign(m.pc.screen().state().characters,
+                    m.pc.screen().state().characters + sizeof m.pc.screen().state().characters);
+    return t;
+  };
+  const char* names[] = {"Coast.utm", "Xyminmax.txt", "Sensor.utm", "Fwy.utm", "Fwylabel.txt"};
+  Tables installed;
+  {
+    StationDir dir;
+    for (const char* name : names) dir.Write(name, map_fixture::Installed(name));
+    installed = read();
+  }
+  ASSERT_NE(installed.coast, "");
+  ASSERT_NE(installed.segments, "");
+  struct Variant {
+    const char* what;
+    std::function<std::string(const std::string&)> edit;
+  };
+  const Variant variants[] = {
+      {"LF line ends", lf_only},
+      {"no END, blank lines after", [&](const std::string& t) { return without_end(t) + "\r\n \r\n\t\r\n"; }},
+      {"LF line ends, no END, a blank line", [&](const std::string& t) { return lf_only(without_end(t)) + "\n"; }},
+  };
+  for (const Variant& v : variants) {
+    StationDir dir;
+    for (const char* name : names) dir.Write(name, v.edit(map_fixture::Installed(name)));
+    Tables edited = read();
+    // Whole tables compared, their texts not printed.
+    EXPECT_TRUE(edited.coast == installed.coast) << v.what;
+    EXPECT_TRUE(edited.detectors == installed.detectors) << v.what;
+    EXPECT_TRUE(edited.extent == installed.extent) << v.what;
+    EXPECT_TRUE(edited.segments == installed.segments) << v.what;
+    EXPECT_TRUE(edited.labels == installed.labels) << v.what;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,7 @@ class Station : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static std::string Get(const std::string& name) {
-    return platform::ReadWholeFile(name).value_or("<missing>");
+    return platform::ReadWholeFile(name, test_support::kAnyFileBytes).value_or("<missing>");
   }
   void Run() {
     halvidor::FetchState fetch(pc_, port_);
@@ -529,23 +530,28 @@ TEST_P(FetchOutcome, FilesAndPortBytes) {
   const Outcome& o = GetParam();
   if (o.ini != "<none>") Put("BREVANOR.INI", o.ini);
   Put("SENSOR.STA", kOldStatus);
-  // Files of the last run, in the map's letter case, are replaced.
+  // Files of the last run, in the map's letter case, are replaced under it.
   Put("Brevanor.msg", "12:00:00 03-04-2024 OK\r\n");
   Put("Halvidor.log", "old log\r\n");
-  if (o.status_write_fails) fs::create_symlink("/dev/full", shared::kSensorStatusTempName);
   port_.arrivals = o.modem;
   port_.keys = o.typed;
   port_.vanish_at_s = o.vanish_at_s;
   port_.held_by = o.held_by;
   for (const std::string& key : o.typed_before) pc_.keyboard().Push(key);
 
-  Run();
+  {
+    // The status line (1980 bytes) cannot be written whole; the log can.
+    std::optional<test_support::FileSizeLimit> full;
+    if (o.status_write_fails) full.emplace(1900);
+    Run();
+  }
 
   EXPECT_EQ(Get("BREVANOR.MSG"), o.message);
   EXPECT_EQ(Get("HALVIDOR.LOG"), o.log);
   EXPECT_EQ(Get("SENSOR.STA"), o.status);
-  EXPECT_FALSE(fs::exists("Brevanor.msg"));
-  EXPECT_FALSE(fs::exists("Halvidor.log"));
+  EXPECT_FALSE(fs::exists("BREVANOR.MSG"));
+  EXPECT_FALSE(fs::exists("HALVIDOR.LOG"));
+  EXPECT_FALSE(fs::exists(shared::kSensorStatusTempName));
   EXPECT_FALSE(fs::exists("BREVANOR.INI") && o.ini == "<none>") << "a missing settings file was created";
   ASSERT_EQ(port_.writes.size(), o.writes.size());
   for (size_t i = 0; i < o.writes.size(); ++i) {

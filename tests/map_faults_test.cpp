@@ -19,13 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using map_fixture::Installed;
 using map_fixture::TextAt;
 
 const std::string kOkLine = "10:15:30 12-22-2026 OK" + std::string(52, ' ');
-
-std::string Installed(const std::string& name) {
-  return platform::ReadWholeFile(std::string(PELORIX_SOURCE_DIR) + "/data/" + name).value_or("");
-}
 
 // One group of a four-line file, with the points in its columns.
 std::string Group(int easting1, int northing1, int easting2, int northing2) {

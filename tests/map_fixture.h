@@ -12,6 +12,7 @@
 
 #include "fwymap/freeway/map_state.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
@@ -29,6 +30,12 @@ struct MemoryPc {
   platform::MemoryBackend backend;
   platform::Pc pc;
 };
+
+// An installed file of data/, as it is.
+inline std::string Installed(const std::string& name) {
+  std::string path = std::string(PELORIX_SOURCE_DIR) + "/data/" + name;
+  return platform::ReadWholeFile(path, test_support::kAnyFileBytes).value_or("");
+}
 
 // A strip file: the mark 253, two words not used, the length, the data.
 inline std::string StripFile(const std::vector<uint8_t>& data, uint8_t mark = 253) {

@@ -4,6 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,9 @@
 #include "platform/files.h"
 
 namespace test_support {
+
+// The bound of the tests' own reads: more than any file they write.
+constexpr uint64_t kAnyFileBytes = 64 << 20;
 
 class StationDir {
  public:
@@ -38,7 +44,7 @@ class StationDir {
   }
   // The file's bytes; "" when it is missing.
   std::string Read(const std::string& name) const {
-    return platform::ReadWholeFile((dir_ / name).string()).value_or("");
+    return platform::ReadWholeFile((dir_ / name).string(), kAnyFileBytes).value_or("");
   }
   void Remove(const std::string& name) const { std::filesystem::remove(dir_ / name); }
   const std::filesystem::path& path() const { return dir_; }
@@ -46,6 +52,29 @@ class StationDir {
  private:
   std::filesystem::path old_;
   std::filesystem::path dir_;
+};
+
+// Writes past `bytes` into any file fail as on a full disk (EFBIG) while
+// this lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "no file size limit";
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
 };
 
 }  // namespace test_support

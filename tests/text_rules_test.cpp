@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -54,6 +60,27 @@ TEST(LineReader, CrEndsALineAndTakesItsLf) {
   EXPECT_EQ(shared::Columns("abc", 5, 9), "");
 }
 
+TEST(LineReader, EditedFilesEndLinesAtLfToo) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo\rthree\n\nfour", {"one", "two", "three", "", "four"}},
+      {"a\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\n\r\n \t\r\n\n", {"a"}},  // blank lines after the last line
+      {"a\r\n\r\nb\n \n", {"a", "", "b"}},
+      {"\r\n\n", {}},
+      {"last line  ", {"last line  "}},
+  };
+  for (const Case& c : cases) {
+    shared::LineReader reader(c.text, shared::LineRule::kEdited);
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = reader.Next()) lines.push_back(*line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
 TEST(ListReader, NumbersOnOneLineOrFour) {
   for (const char* text : {"346000,434000,3731000,3797000\r\n", "346000\r\n434000\r\n3731000\r\n3797000\r\n",
                            " 346000 434000 , 3731000\r\n3797000"}) {
@@ -91,28 +118,85 @@ class InTempDir : public ::testing::Test {
 };
 
 TEST_F(InTempDir, NamesIgnoreLetterCase) {
+  auto read = [](const std::string& name) {
+    return platform::ReadWholeFile(name, test_support::kAnyFileBytes).value_or("?");
+  };
+  auto record = [](int number) {
+    return platform::ReadFixedRecord("Brevanor.ini", 36, number, test_support::kAnyFileBytes).value_or("?");
+  };
   std::FILE* f = platform::CreateForWriting("BREVANOR.MSG");
   ASSERT_NE(f, nullptr);
   std::fputs("first", f);
   std::fclose(f);
-  EXPECT_EQ(platform::ReadWholeFile("Brevanor.msg").value_or("?"), "first");
-  // Creating under another spelling replaces the entry instead of adding one.
+  EXPECT_EQ(read("Brevanor.msg"), "first");
+  // Creating under another spelling writes the entry that is there.
   f = platform::CreateForWriting("brevanor.MSG");
   std::fputs("second", f);
   std::fclose(f);
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file();
   EXPECT_EQ(entries, 1);
-  EXPECT_EQ(platform::ReadWholeFile("BREVANOR.MSG").value_or("?"), "second");
+  EXPECT_TRUE(std::filesystem::exists("BREVANOR.MSG"));
+  EXPECT_EQ(read("BREVANOR.MSG"), "second");
   // A missing file is an error and nothing is created on the side.
-  EXPECT_FALSE(platform::ReadWholeFile("Sensor.sta").has_value());
-  EXPECT_FALSE(platform::ReadFixedRecord("Brevanor.ini", 36, 1).has_value());
+  EXPECT_EQ(read("Sensor.sta"), "?");
+  EXPECT_EQ(record(1), "?");
   EXPECT_FALSE(std::filesystem::exists("Sensor.sta"));
   f = platform::CreateForWriting("BREVANOR.INI");
   std::fputs("COM12400    555 0147         FWY001Yextra", f);
   std::fclose(f);
-  EXPECT_EQ(platform::ReadFixedRecord("Brevanor.ini", 36, 1).value_or("?"), "COM12400    555 0147         FWY001Y");
-  EXPECT_EQ(platform::ReadFixedRecord("Brevanor.ini", 36, 2).value_or("?"), "extra");
+  EXPECT_EQ(record(1), "COM12400    555 0147         FWY001Y");
+  EXPECT_EQ(record(2), "extra");
+}
+
+// What can stand under a station file's name besides a plain file: each is
+// refused at once by readers and writers alike, and nothing is read whole.
+TEST_F(InTempDir, StationFilesAreNothingButPlainFiles) {
+  namespace fs = std::filesystem;
+  fs::create_directory("outside");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    int error;       // of a reader
+    bool writable;   // written in place
+    bool replaced;   // replaced whole: a link itself is replaced
+  };
+  const Case cases[] = {
+      {"FIFO", [] { ASSERT_EQ(mkfifo("Coast.utm", 0644), 0); }, platform::kNotPlainFile, false, false},
+      {"directory", [] { fs::create_directory("Coast.utm"); }, platform::kNotPlainFile, false, false},
+      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", "Coast.utm"); }, platform::kNotPlainFile, false,
+       true},
+      {"8 GB sparse file",
+       [] {
+         std::FILE* f = std::fopen("Coast.utm", "wb");
+         ASSERT_EQ(ftruncate(fileno(f), off_t{8} << 30), 0);
+         std::fclose(f);
+       },
+       platform::kFileTooLarge, true, true},
+      {"link to nothing", [] { fs::create_symlink("outside/none", "Coast.utm"); }, ENOENT, false, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all("Coast.utm");
+    c.make();
+    errno = 0;
+    EXPECT_FALSE(platform::ReadWholeFile("COAST.UTM", 1 << 20).has_value()) << c.what;
+    EXPECT_EQ(errno, c.error) << c.what;
+    errno = 0;
+    EXPECT_FALSE(platform::ReadFixedRecord("coast.utm", 36, 1, 1 << 16).has_value()) << c.what;
+    EXPECT_EQ(errno, c.error) << c.what;
+    std::FILE* f = platform::CreateForWriting("Coast.utm");
+    EXPECT_EQ(f != nullptr, c.writable) << c.what;
+    if (f != nullptr) std::fclose(f);
+    EXPECT_EQ(platform::ReplaceFile("Coast.utm", "Coast.new", "x") == 0, c.replaced) << c.what;
+    EXPECT_FALSE(fs::exists("outside/none")) << c.what;
+    EXPECT_FALSE(fs::exists("Coast.new")) << c.what;
+  }
+  // A link to a plain file is read, and written through.
+  fs::remove_all("Coast.utm");
+  dir_.Write("outside/coast", "END\r\n");
+  fs::create_symlink("outside/coast", "Coast.utm");
+  EXPECT_EQ(platform::ReadWholeFile("Coast.utm", 1 << 20).value_or("?"), "END\r\n");
+  EXPECT_EQ(platform::ErrorText(platform::kNotPlainFile), "not a plain file");
 }
 
 TEST(ClockTexts, DateTimeAndRounding) {

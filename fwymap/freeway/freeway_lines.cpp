@@ -10,10 +10,14 @@
 
 namespace freeway {
 
+namespace {
+constexpr uint64_t kSegmentFileBytes = kSegmentCapacity * 4 * kGeometryLineBytes;
+}  // namespace
+
 std::string ReadFreewaySegments(SegmentTable& table) {
   table.SegmentCount = 0;
   std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Fwy.utm", message);
+  std::optional<std::string> bytes = ReadStationFile("Fwy.utm", kSegmentFileBytes, message);
   if (!bytes) return message;
   int count = 0;
   GroupReport report = ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
@@ -58,7 +62,7 @@ LabelCell PlaceLabel(int16_t Row, float Column, const WorldWindow& area, const W
 
 std::string PlaceLabels(platform::Pc& pc, const WorldWindow& area, const WorldWindow& zoom) {
   std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Fwylabel.txt", message);
+  std::optional<std::string> bytes = ReadStationFile("Fwylabel.txt", kLabelFileBytes, message);
   if (!bytes) return message;
   shared::ListReader list(*bytes);
   while (!list.AtEnd()) {

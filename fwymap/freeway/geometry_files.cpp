@@ -16,21 +16,23 @@
 
 namespace freeway {
 
-std::optional<std::string> ReadStationFile(const std::string& name, std::string& message) {
+std::string FileProblem(const std::string& name, int error_number) {
+  return error_number == ENOENT ? name + " is missing"
+                                : name + " cannot be read: " + platform::ErrorText(error_number);
+}
+
+std::optional<std::string> ReadStationFile(const std::string& name, uint64_t max_bytes,
+                                           std::string& message) {
   errno = 0;
-  std::optional<std::string> bytes = platform::ReadWholeFile(name);
-  if (!bytes) {
-    int error = errno;
-    message = error == ENOENT ? name + " is missing"
-                              : name + " cannot be read: " + platform::ErrorText(error);
-  }
+  std::optional<std::string> bytes = platform::ReadWholeFile(name, max_bytes);
+  if (!bytes) message = FileProblem(name, errno);
   return bytes;
 }
 
 std::string ReadCoastTable(MapState& map) {
   map.CoastCount = 1;
   std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Coast.utm", message);
+  std::optional<std::string> bytes = ReadStationFile("Coast.utm", kCoastFileBytes, message);
   if (!bytes) return message;
   int stored = 0;
   // Pieces past the table's capacity are left out, and the file is named.
@@ -49,7 +51,7 @@ std::string ReadCoastTable(MapState& map) {
 
 std::string ReadAreaExtent(MapState& map) {
   std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Xyminmax.txt", message);
+  std::optional<std::string> bytes = ReadStationFile("Xyminmax.txt", kExtentFileBytes, message);
   if (!bytes) return message;
   shared::ListReader list(*bytes);
   WorldWindow extent;
@@ -71,9 +73,9 @@ std::string ReadAreaExtent(MapState& map) {
 std::string ReadDetectorTable(MapState& map) {
   map.DetectorCount = 0;
   std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Sensor.utm", message);
+  std::optional<std::string> bytes = ReadStationFile("Sensor.utm", kDetectorFileBytes, message);
   if (!bytes) return message;
-  shared::LineReader lines(*bytes);
+  shared::LineReader lines(*bytes, shared::LineRule::kEdited);
   int count = 0;
   // Lines past the table's capacity are left out, and the file is named:
   // their states would find no detector.

@@ -65,10 +65,11 @@ inline GroupPoint ReadGroupPoint(std::string_view line) {
 // `on_piece(const GroupPiece&)`, which returns false when it cannot take the
 // piece (its table is full); the reading stops there. The views of a piece
 // are valid only during the call. A file that ends after line C (no line D)
-// still gives that piece.
+// still gives that piece. Lines end as in a file people edit (CR LF or LF),
+// and blank lines after the last group are no group.
 template <typename OnPiece>
 GroupReport ReadPointGroups(std::string_view bytes, OnPiece&& on_piece) {
-  shared::LineReader lines(bytes);
+  shared::LineReader lines(bytes, shared::LineRule::kEdited);
   GroupReport report;
   for (int group = 1;; ++group) {
     if (lines.AtEnd()) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "platform/files.h"
+#include "fwymap/freeway/station_file.h"
 #include "shared/sensor_status.h"
 
 namespace freeway {
@@ -14,11 +14,7 @@ std::string ReadSensorStatus(std::string& text) {
   text.clear();
   errno = 0;
   std::optional<std::string> line = shared::ReadSensorStatusLine();
-  if (!line) {
-    int error = errno;
-    return error == ENOENT ? "Sensor.sta is missing"
-                           : "Sensor.sta cannot be read: " + platform::ErrorText(error);
-  }
+  if (!line) return FileProblem("Sensor.sta", errno);
   text = std::move(*line);
   if (text.empty()) return "Sensor.sta holds no detector states";
   return "";

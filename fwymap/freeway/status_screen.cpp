@@ -1,10 +1,9 @@
 // The freeway status screen: the area map, its refresh cycle and its waits.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "platform/shell.h"
 #include "shared/config_record.h"
 #include "shared/lines.h"
+#include "shared/result_message.h"
 
 namespace freeway {
 
@@ -104,32 +104,22 @@ void WritePrompt(AreaMapCall& call, std::initializer_list<PromptLine> lines) {
   }
 }
 
-// What the file system says about a file, to tell whether a run rewrote it.
+// What tells whether a run rewrote a file: its stamp and its bytes (none
+// when it cannot be read).
 struct FileMark {
-  bool exists = false;
-  ino_t inode = 0;
-  timespec modified{};
-  off_t size = 0;
+  platform::FileStamp stamp;
   std::string bytes;
 };
 
 FileMark MarkOf(const std::string& name) {
   FileMark mark;
-  struct stat info {};
-  std::string path = platform::ResolveName(name);
-  if (stat(path.c_str(), &info) != 0) return mark;
-  mark.exists = true;
-  mark.inode = info.st_ino;
-  mark.modified = info.st_mtim;
-  mark.size = info.st_size;
-  mark.bytes = platform::ReadWholeFile(path).value_or("");
+  mark.stamp = platform::StampOf(name);
+  if (mark.stamp.exists)
+    mark.bytes = platform::ReadWholeFile(name, shared::kResultMessageFileBytes).value_or("");
   return mark;
 }
 
-bool SameFile(const FileMark& a, const FileMark& b) {
-  return a.exists == b.exists && a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
-         a.modified.tv_nsec == b.modified.tv_nsec && a.size == b.size && a.bytes == b.bytes;
-}
+bool SameFile(const FileMark& a, const FileMark& b) { return a.stamp == b.stamp && a.bytes == b.bytes; }
 
 // A file the map needs could not be used: say so on the text screen and
 // wait for a key; the area map then returns to the menu.
@@ -165,7 +155,7 @@ void Fetch(AreaMapCall& call) {
   }
   FileMark after = MarkOf("Brevanor.msg");
   // A line this run did not write is no result of this fetch.
-  if (!after.exists || after.bytes.empty() || SameFile(before, after)) {
+  if (!after.stamp.exists || after.bytes.empty() || SameFile(before, after)) {
     call.fetch_result = kNoResultLine;
     return;
   }
@@ -385,9 +375,7 @@ void Leave(platform::Pc& pc) {
   pc.screen().SetMode(platform::VideoMode::kText80);
 }
 
-}  // namespace
-
-void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
+void RunAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
   ChooseGraphicsMode(pc, map);
   if (map.GraphicsMode == 0) {
     pc.screen().SetMode(platform::VideoMode::kText80);
@@ -404,8 +392,8 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
       return Leave(pc);
     }
   }
-  std::optional<std::string> settings =
-      platform::ReadFixedRecord(shared::kConfigName, shared::kConfigRecordLength, 1);
+  std::optional<std::string> settings = platform::ReadFixedRecord(
+      shared::kConfigName, shared::kConfigRecordLength, 1, shared::kConfigFileBytes);
   if (!settings) {
     ShowFileProblem(pc, "Brevanor.ini, the settings file, is missing or cannot be read");
     return Leave(pc);
@@ -432,6 +420,19 @@ void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
   while (Pass(call) == After::kNextPass) {
   }
   Leave(pc);
+}
+
+}  // namespace
+
+void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
+  // Memory that runs out anywhere on the way is told like a file that
+  // cannot be used, and the way back stays open.
+  try {
+    RunAreaMap(pc, map, mouse);
+  } catch (const std::bad_alloc&) {
+    ShowFileProblem(pc, "There is not enough memory for the freeway status map");
+    Leave(pc);
+  }
 }
 
 }  // namespace freeway

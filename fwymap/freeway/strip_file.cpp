@@ -3,24 +3,23 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "fwymap/freeway/station_file.h"
 #include "platform/files.h"
 
 namespace freeway {
 
 namespace {
 constexpr size_t kStripHeaderBytes = 7;
+// A strip file holds its header and at most a buffer's worth of data.
+constexpr uint64_t kStripFileBytes = 64 * 1024;
 }  // namespace
 
 std::string StripFileName(int number) { return "Map" + std::to_string(number) + ".grh"; }
 
 std::string LoadStrip(const std::string& name, int colours, StripBuffer& strip) {
   errno = 0;
-  std::FILE* file = platform::OpenForReading(name);
-  if (file == nullptr) {
-    int error = errno;
-    return error == ENOENT ? name + " is missing"
-                           : name + " cannot be read: " + platform::ErrorText(error);
-  }
+  std::FILE* file = platform::OpenForReading(name, kStripFileBytes);
+  if (file == nullptr) return FileProblem(name, errno);
   uint8_t header[kStripHeaderBytes] = {};
   size_t got = std::fread(header, 1, sizeof header, file);
   std::string problem;

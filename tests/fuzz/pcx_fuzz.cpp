@@ -8,6 +8,7 @@
 
 #include "platform/screen.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tools/picem/pcx_size.h"
 
 namespace {
 
@@ -47,16 +48,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // A 152-byte file can claim 3950 x 24673 pixels, and the library then asks
-// for half a gigabyte before it finds the data missing. The viewer should
-// refuse such a header before decoding; this is the check proposed for it.
+// for half a gigabyte before it finds the data missing; the viewer refuses
+// such a header before decoding, and takes only PCX files as PCX.
 namespace {
 
-constexpr int kLargestSide = 4096;
 bool PlausibleHeader(const uint8_t* data, size_t size) {
-  if (size < 128) return false;
-  int width = (data[8] | data[9] << 8) - (data[4] | data[5] << 8) + 1;
-  int height = (data[10] | data[11] << 8) - (data[6] | data[7] << 8) + 1;
-  return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
+  return size >= picem::kPcxHeaderBytes && data[0] == 10 && picem::PcxSizeIsSound(data, size);
 }
 
 }  // namespace

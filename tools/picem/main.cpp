@@ -8,22 +8,29 @@
 //         picture stays until a key is pressed.
 //
 // Run by the station, it draws on the station's screen; run alone, it opens
-// a window of its own. A picture that cannot be read returns at once.
+// a window of its own. A picture that cannot be read (missing, no plain
+// file, far too large for a picture) returns at once.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/files.h"
 #include "platform/pc.h"
+#include "tools/picem/pcx_size.h"
 
 namespace {
 
-constexpr int kLargestSide = 4096;
+// Far more than a picture of the largest side takes in the file.
+constexpr uint64_t kLargestFileBytes = 16 * 1024 * 1024;
 
 struct Options {
   bool stretch = false;
@@ -94,33 +101,22 @@ void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
   }
 }
 
-// A PCX header's picture size, read before the decoder allocates for it: a
-// damaged header could otherwise ask for gigabytes.
-bool SizeIsSound(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return true;  // the decoder reports it
-  unsigned char header[128] = {};
-  size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
-  if (got < sizeof header || header[0] != 10) return true;  // not PCX: the decoder decides
-  auto word = [&](int at) { return header[at] | header[at + 1] << 8; };
-  int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1;
-  return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: picem [/s] [/w:milliseconds] picture.pcx\n");
-    return 2;
+int Show(const Options& options) {
+  errno = 0;
+  std::optional<std::string> bytes = platform::ReadWholeFile(options.path, kLargestFileBytes);
+  if (!bytes) {
+    std::fprintf(stderr, "picem: %s: %s\n", options.path.c_str(), platform::ErrorText(errno).c_str());
+    return 1;
   }
-  if (!SizeIsSound(options.path)) {
+  if (!picem::PcxSizeIsSound(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size())) {
     std::fprintf(stderr, "picem: %s: the picture's size is not sound\n", options.path.c_str());
     return 1;
   }
-  SDL_Surface* loaded = IMG_Load(options.path.c_str());
+  size_t dot = options.path.find_last_of('.');
+  std::string type = dot == std::string::npos ? "" : options.path.substr(dot + 1);
+  SDL_Surface* loaded = IMG_LoadTyped_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())),
+                                         1, type.c_str());
+  bytes.reset();
   if (loaded == nullptr) {
     std::fprintf(stderr, "picem: %s: %s\n", options.path.c_str(), IMG_GetError());
     return 1;
@@ -158,4 +154,20 @@ int main(int argc, char** argv) {
   screen.SetMode(found_mode);
   pc.Pump();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: picem [/s] [/w:milliseconds] picture.pcx\n");
+    return 2;
+  }
+  try {
+    return Show(options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "picem: %s: not enough memory for the picture\n", options.path.c_str());
+    return 1;
+  }
 }
