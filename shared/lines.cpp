@@ -1,5 +1,7 @@
 #include "shared/lines.h"
 
+#include <algorithm>
+
 namespace shared {
 
 namespace {
@@ -20,10 +22,18 @@ std::string_view WithoutTrailingBlankLines(std::string_view bytes) {
 LineReader::LineReader(std::string_view bytes, LineRule rule)
     : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {}
 
+size_t LineReader::Find(char c, size_t& cached) {
+  if (cached == kNotSearched || cached < position_) {
+    size_t found = bytes_.find(c, position_);
+    cached = found == std::string_view::npos ? bytes_.size() : found;
+  }
+  return cached;
+}
+
 std::optional<std::string> LineReader::Next() {
   if (AtEnd()) return std::nullopt;
-  size_t end = bytes_.find_first_of(rule_ == LineRule::kEdited ? "\r\n" : "\r", position_);
-  if (end == std::string_view::npos) end = bytes_.size();
+  size_t end = Find('\r', next_cr_);
+  if (rule_ == LineRule::kEdited) end = std::min(end, Find('\n', next_lf_));
   std::string line(bytes_.substr(position_, end - position_));
   position_ = end + 1;
   if (end < bytes_.size() && bytes_[end] == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n')

@@ -26,9 +26,16 @@ class LineReader {
   std::optional<std::string> Next();
 
  private:
+  size_t Find(char c, size_t& cached);
   std::string_view bytes_;
   LineRule rule_;
   size_t position_ = 0;
+  // Where the next CR and LF are (the end of the text when there is none),
+  // each searched for once: a file without one of them is not searched
+  // through again for every line.
+  static constexpr size_t kNotSearched = static_cast<size_t>(-1);
+  size_t next_cr_ = kNotSearched;
+  size_t next_lf_ = kNotSearched;
 };
 
 // The first line of a text, as the readers of result and status files take it.

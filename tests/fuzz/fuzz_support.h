@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
 
@@ -77,6 +78,30 @@ inline void PutFile(const char* name, std::string_view bytes) {
   std::fclose(file);
 }
 
+// The bound of the targets' own reads of what a run left.
+constexpr uint64_t kAnyFileBytes = 64 << 20;
+
+// An input that begins with this mark stands for a file far larger than the
+// fuzzer writes: after the rest of the input come the next byte times
+// 256 KiB of zeros, a hole that costs nothing to make. So the readers'
+// bounds are reached.
+constexpr std::string_view kLargeFileMark = "\xFF\xFE";
+
+// The file of PutFile, grown as the mark asks; its size.
+inline uint64_t PutSizedFile(const char* name, std::string_view bytes) {
+  uint64_t hole = 0;
+  if (bytes.size() >= 3 && bytes.substr(0, 2) == kLargeFileMark) {
+    hole = static_cast<uint64_t>(static_cast<uint8_t>(bytes[2])) << 18;
+    bytes.remove_prefix(3);
+  }
+  PutFile(name, bytes);
+  if (hole != 0 && truncate(name, static_cast<off_t>(bytes.size() + hole)) != 0) {
+    std::perror(name);
+    std::abort();
+  }
+  return bytes.size() + hole;
+}
+
 inline std::string_view Bytes(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
@@ -92,6 +117,11 @@ inline void Require(bool holds, const char* what) {
 // A reader's answer: "" when all is well, else a message that names the file.
 inline bool NamesFile(const std::string& problem, std::string_view name) {
   return problem.empty() || problem.rfind(name, 0) == 0;
+}
+
+// A file past its reader's bound is refused, and the file named.
+inline bool RefusedAsTooLarge(const std::string& problem, std::string_view name) {
+  return problem == std::string(name) + " cannot be read: " + platform::ErrorText(platform::kFileTooLarge);
 }
 
 // The installed region's extent, the world window of the area map.

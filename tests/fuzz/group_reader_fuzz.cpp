@@ -6,6 +6,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/group_reader.h"
+#include "fwymap/freeway/station_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -36,17 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(report.pieces <= offered, "more pieces counted than offered");
   fuzz::Require(report.end != freeway::GroupEnd::kStopped || offered == 41, "stopped without a full table");
 
-  fuzz::PutFile("Coast.utm", bytes);
-  fuzz::PutFile("Fwy.utm", bytes);
-  // A file that is there may be refused only with a message that names it.
-  fuzz::Require(fuzz::NamesFile(freeway::ReadCoastTable(*map), "Coast.utm"),
-                "a coast problem without its file");
+  uint64_t file_size = fuzz::PutSizedFile("Coast.utm", bytes);
+  fuzz::PutSizedFile("Fwy.utm", bytes);
+  // A file that is there may be refused only with a message that names it;
+  // one past its bound is not read.
+  std::string problem = freeway::ReadCoastTable(*map);
+  fuzz::Require(fuzz::NamesFile(problem, "Coast.utm"), "a coast problem without its file");
+  fuzz::Require((file_size > freeway::kCoastFileBytes) == fuzz::RefusedAsTooLarge(problem, "Coast.utm"),
+                "Coast.utm read past its bound, or refused within it");
   int coast_count = static_cast<int>(map->CoastCount);
   fuzz::Require(map->CoastCount == coast_count && coast_count % 2 == 1 && coast_count >= 1 &&
                     coast_count <= freeway::kCoastCapacity + 1,
                 "CoastCount out of its range");
-  fuzz::Require(fuzz::NamesFile(freeway::ReadFreewaySegments(*segments), "Fwy.utm"),
-                "a segment problem without its file");
+  problem = freeway::ReadFreewaySegments(*segments);
+  fuzz::Require(fuzz::NamesFile(problem, "Fwy.utm"), "a segment problem without its file");
+  fuzz::Require(!fuzz::RefusedAsTooLarge(problem, "Fwy.utm") || segments->SegmentCount == 0,
+                "segments kept from a file past its bound");
   fuzz::Require(segments->SegmentCount >= 0 && segments->SegmentCount <= freeway::kSegmentCapacity,
                 "SegmentCount out of its range");
 

@@ -54,14 +54,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDir here;
   std::string_view bytes = fuzz::Bytes(data, size);
-  fuzz::PutFile("BREVANOR.INI", bytes);
+  uint64_t file_size = fuzz::PutSizedFile("BREVANOR.INI", bytes);
+  if (bytes.substr(0, 2) == fuzz::kLargeFileMark && size >= 3) bytes.remove_prefix(3);
+  size = bytes.size();
 
   // The map: byte 36 alone, under the other spelling of the name.
-  std::optional<std::string> record = platform::ReadFixedRecord("Brevanor.ini", 36, 1);
-  fuzz::Require(record && record->size() == std::min<size_t>(size, 36),
-                "record 1 not as long as it should be");
-
+  std::optional<std::string> record =
+      platform::ReadFixedRecord("Brevanor.ini", 36, 1, shared::kConfigFileBytes);
   shared::ConfigReading reading = shared::ReadConfigRecord();
+  if (file_size > shared::kConfigFileBytes) {
+    // Far larger than a settings file: refused by both, as a file that cannot be read.
+    fuzz::Require(!record && reading.ErrorCode == 75 && !reading.ErrorText.empty(),
+                  "a settings file past its bound was read");
+    return 0;
+  }
+  fuzz::Require(record && record->size() == std::min<uint64_t>(file_size, 36),
+                "record 1 not as long as it should be");
+  size = static_cast<size_t>(std::min<uint64_t>(file_size, 36));
+
   fuzz::Require((reading.ErrorCode == 0) == (size >= 36),
                 "a record of 36 bytes refused, or a shorter one taken");
   if (reading.ErrorCode != 0) {

@@ -4,6 +4,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
+#include "fwymap/freeway/station_file.h"
 #include "shared/list_input.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -35,12 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(++records <= size, "a record that took no byte");
   }
 
-  fuzz::PutFile("Xyminmax.txt", bytes);
-  fuzz::PutFile("Fwylabel.txt", bytes);
+  uint64_t file_size = fuzz::PutSizedFile("Xyminmax.txt", bytes);
+  fuzz::PutSizedFile("Fwylabel.txt", bytes);
   freeway::WorldWindow region = {static_cast<float>(fuzz::kRegionXMin), static_cast<float>(fuzz::kRegionXMax),
                                  static_cast<float>(fuzz::kRegionYMin),
                                  static_cast<float>(fuzz::kRegionYMax)};
-  if (freeway::ReadAreaExtent(*map).empty()) {
+  std::string problem = freeway::ReadAreaExtent(*map);
+  fuzz::Require((file_size > freeway::kExtentFileBytes) == fuzz::RefusedAsTooLarge(problem, "Xyminmax.txt"),
+                "Xyminmax.txt read past its bound, or refused within it");
+  if (problem.empty()) {
     const freeway::WorldWindow& e = map->AreaExtent;
     fuzz::Require(e.XMin < e.XMax && e.YMin < e.YMax, "an extent without area was taken");
     region = e;
@@ -52,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc->pc.screen().SetMode(platform::VideoMode::kVga640x480);
   for (const freeway::WorldWindow& window : {zoom, region}) {
     if (!(window.XMin < window.XMax && window.YMin < window.YMax)) continue;
-    fuzz::Require(fuzz::NamesFile(freeway::PlaceLabels(pc->pc, region, window), "Fwylabel.txt"),
-                  "a label problem without its file");
+    problem = freeway::PlaceLabels(pc->pc, region, window);
+    fuzz::Require(fuzz::NamesFile(problem, "Fwylabel.txt"), "a label problem without its file");
+    fuzz::Require((file_size > freeway::kLabelFileBytes) == fuzz::RefusedAsTooLarge(problem, "Fwylabel.txt"),
+                  "Fwylabel.txt read past its bound, or refused within it");
   }
   return 0;
 }

@@ -99,4 +99,20 @@ while got < wanted:
 header = pcx[:10] + struct.pack("<H", 15) + pcx[12:128]
 put("pcx", "brevanor_head", header + pcx[128:i])
 
+# Files far larger than their kind: the targets' mark, then how many 256 KiB
+# of zeros follow the bytes, past the readers' bounds (Coast.utm's, not
+# Fwy.utm's, for the group reader).
+def large(target, name, quarter_mebibytes):
+    with open(os.path.join(corpus, target, name), "rb") as f:
+        blob = f.read()
+    put(target, "large", b"\xff\xfe" + bytes([quarter_mebibytes]) + blob)
+
+
+large("group_reader", "coast_head", 3)
+large("sensor_utm", "head", 2)
+large("list_input", "xyminmax", 1)
+large("strip", "map0_head", 1)
+large("ini", "installed", 1)
+large("result_line", "ok", 1)
+
 sys.exit(0)

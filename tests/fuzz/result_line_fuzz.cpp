@@ -6,6 +6,8 @@
 #include "fwymap/freeway/freeway.h"
 #include "platform/files.h"
 #include "shared/lines.h"
+#include "shared/result_message.h"
+#include "shared/sensor_status.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -16,7 +18,8 @@ freeway::MapState* map = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pc = new fuzz::MemoryPc;
   map = new freeway::MapState;
-  std::optional<std::string> sensors = platform::ReadWholeFile(PELORIX_SOURCE_DIR "/data/Sensor.utm");
+  std::optional<std::string> sensors =
+      platform::ReadWholeFile(PELORIX_SOURCE_DIR "/data/Sensor.utm", fuzz::kAnyFileBytes);
   fuzz::MakeScratchDir();
   fuzz::InScratchDir here;
   fuzz::PutFile("Sensor.utm", sensors.value_or("END\r\n"));
@@ -29,8 +32,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDir here;
   std::string_view bytes = fuzz::Bytes(data, size);
-  fuzz::PutFile("BREVANOR.MSG", bytes);
-  std::optional<std::string> message = platform::ReadWholeFile("Brevanor.msg");
+  uint64_t file_size = fuzz::PutSizedFile("BREVANOR.MSG", bytes);
+  std::optional<std::string> message =
+      platform::ReadWholeFile("Brevanor.msg", shared::kResultMessageFileBytes);
+  if (file_size > shared::kResultMessageFileBytes) {
+    fuzz::Require(!message, "a message file past its bound was read");
+    // Nor is a status file as large.
+    file_size = fuzz::PutSizedFile("SENSOR.STA", bytes);
+    std::string states = "kept";
+    std::string problem = freeway::ReadSensorStatus(states);
+    fuzz::Require(file_size <= shared::kSensorStatusFileBytes ||
+                      (states.empty() && fuzz::RefusedAsTooLarge(problem, "Sensor.sta")),
+                  "Sensor.sta read past its bound");
+    return 0;
+  }
+  if (bytes.substr(0, 2) == fuzz::kLargeFileMark && size >= 3) bytes.remove_prefix(3);
   fuzz::Require(message && *message == bytes, "the message file not read back whole");
   std::string first = shared::FirstLine(*message);
   fuzz::Require(first.find('\r') == std::string::npos && first.size() <= size, "a first line past its CR");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/station_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -19,9 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDir here;
-  fuzz::PutFile("Sensor.utm", fuzz::Bytes(data, size));
-  fuzz::Require(fuzz::NamesFile(freeway::ReadDetectorTable(*map), "Sensor.utm"),
-                "a detector problem without its file");
+  uint64_t file_size = fuzz::PutSizedFile("Sensor.utm", fuzz::Bytes(data, size));
+  std::string problem = freeway::ReadDetectorTable(*map);
+  fuzz::Require(fuzz::NamesFile(problem, "Sensor.utm"), "a detector problem without its file");
+  fuzz::Require((file_size > freeway::kDetectorFileBytes) == fuzz::RefusedAsTooLarge(problem, "Sensor.utm"),
+                "Sensor.utm read past its bound, or refused within it");
   int count = static_cast<int>(map->DetectorCount);
   fuzz::Require(map->DetectorCount == count && count >= 0 && count <= freeway::kDetectorCapacity,
                 "DetectorCount out of its range");

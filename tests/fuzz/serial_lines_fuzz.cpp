@@ -17,6 +17,7 @@
 #include "halvidor/fetch.h"
 #include "platform/files.h"
 #include "shared/config_record.h"
+#include "shared/sensor_status.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -185,21 +186,24 @@ void RunWholeFetch(halvidor::FetchState& fetch, ScriptedModem& modem) {
   halvidor::RunFetch(fetch);
   fuzz::Require(!modem.IsOpen() && fetch.LogFile == nullptr && fetch.MessageFile == nullptr,
                 "a file or the port left open");
-  std::string message = platform::ReadWholeFile("BREVANOR.MSG").value_or("");
+  // What the run wrote is within the bounds of the map's readers.
+  std::string message =
+      platform::ReadWholeFile("BREVANOR.MSG", shared::kResultMessageFileBytes).value_or("");
   fuzz::Require(message.size() >= 22 && message.ends_with("\r\n") &&
                     std::count(message.begin(), message.end(), '\r') == 1,
                 "BREVANOR.MSG does not hold one line");
-  std::string log = platform::ReadWholeFile("HALVIDOR.LOG").value_or("");
+  std::string log = platform::ReadWholeFile("HALVIDOR.LOG", fuzz::kAnyFileBytes).value_or("");
   fuzz::Require(log.ends_with("\r\n"), "the log does not end with a whole line");
   std::string outcome = message.substr(20, 12);
-  std::string states = platform::ReadWholeFile("SENSOR.STA").value_or("<none>");
+  std::string states =
+      platform::ReadWholeFile("SENSOR.STA", shared::kSensorStatusFileBytes).value_or("<none>");
   if (outcome == "OK          " || outcome == "Data Expired") {
     const std::string& reply = fetch.ReplyLine;
     fuzz::Require(states == reply.substr(1, reply.size() - 22) + "\r\n", "SENSOR.STA not the accepted reply");
   } else {
     fuzz::Require(states == kOldStates, "SENSOR.STA changed by a fetch that accepted nothing");
   }
-  fuzz::Require(!platform::ReadWholeFile("SENSOR.NEW"), "the new status file left beside the old one");
+  fuzz::Require(!platform::StampOf("SENSOR.NEW").exists, "the new status file left beside the old one");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(image.pixels.size() == static_cast<size_t>(image.width) * image.height,
                   "two-bit image size");
 
-  fuzz::PutFile("Map0.grh", fuzz::Bytes(data, size));
+  uint64_t file_size = fuzz::PutSizedFile("Map0.grh", fuzz::Bytes(data, size));
   platform::Screen& screen = pc->pc.screen();
   struct Layout {
     platform::VideoMode mode;
@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string problem = freeway::LoadStrip("Map0.grh", layout.colours, *strip);
     fuzz::Require(strip->length <= freeway::kStripBufferBytes, "a strip longer than its buffer was taken");
     fuzz::Require(strip->bytes.size() == freeway::kStripBufferBytes, "the strip buffer changed its size");
+    // No strip file is past 64 KiB; a larger one is not opened.
+    fuzz::Require((file_size > 64 * 1024) == fuzz::RefusedAsTooLarge(problem, "Map0.grh"),
+                  "Map0.grh opened past its bound, or refused within it");
     if (!problem.empty()) continue;
     screen.SetMode(layout.mode);
     screen.SetPixelWindow();
