@@ -18,7 +18,9 @@ import argparse
 import os
 import pty
 import re
+import resource
 import signal
+import stat
 import subprocess
 import sys
 import termios
@@ -33,12 +35,17 @@ def fail(case, what):
     sys.exit(1)
 
 
-def read(path):
+def read(path, limit=1 << 20):
+    """The file's bytes (at most limit and one more), or None when it is
+    missing or no plain file; a FIFO is never waited on."""
     try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    except (FileNotFoundError, IsADirectoryError):
         return None
+    with os.fdopen(fd, "rb") as f:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            return None
+        return f.read(limit + 1)
 
 
 def mark(path):
@@ -133,6 +140,8 @@ def main():
     p.add_argument("--signal", help="NAME@SECONDS: send it then")
     p.add_argument("--status", type=int, default=0, help="expected exit status; -N: killed by signal N")
     p.add_argument("--as-nobody", action="store_true")
+    p.add_argument("--memory-limit", type=int, default=0,
+                   help="MiB of address space (of resident memory in the sanitized build)")
     p.add_argument("--no-tty", dest="tty", action="store_false")
     p.add_argument("--output", required=True, help="where its standard output and error go")
     p.add_argument("--timeout", type=float, default=60)
@@ -145,13 +154,19 @@ def main():
     p.add_argument("--faketime-lib", default="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
     p.add_argument("command", nargs="+")
     args = p.parse_args()
-    args.preexec = None
-    if args.as_nobody:
-        def drop():
+    def preexec():
+        if args.memory_limit and os.environ.get("SANITIZED") != "1":
+            limit = args.memory_limit << 20
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        if args.as_nobody:
             os.setgroups([])
             os.setgid(65534)
             os.setuid(65534)
-        args.preexec = drop
+    args.preexec = preexec
+    if args.memory_limit and os.environ.get("SANITIZED") == "1":
+        # The sanitizer's shadow memory needs terabytes of address space.
+        os.environ["ASAN_OPTIONS"] = "%s:hard_rss_limit_mb=%d" % (os.environ.get("ASAN_OPTIONS", ""),
+                                                                   args.memory_limit)
 
     speed = re.search(r"x(\d+(\.\d+)?)", args.faketime)
     args.speed = float(speed.group(1)) if speed else 1.0
