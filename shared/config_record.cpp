@@ -22,7 +22,8 @@ ConfigRecord SplitConfigRecord(const std::string& record) {
 ConfigReading ReadConfigRecord() {
   ConfigReading reading;
   errno = 0;
-  std::optional<std::string> record = platform::ReadFixedRecord(kConfigName, kConfigRecordLength, 1, kConfigFileBytes);
+  std::optional<std::string> record =
+      platform::ReadFixedRecord(kConfigName, kConfigRecordLength, 1, kConfigFileBytes);
   if (!record) {
     int error_number = errno;
     reading.ErrorCode = error_number == ENOENT ? kConfigMissingCode : FileErrorCode(error_number);

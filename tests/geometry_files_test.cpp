@@ -292,7 +292,8 @@ TEST(StationFiles, EditedOnLinuxReadAsInstalled) {
   const Variant variants[] = {
       {"LF line ends", lf_only},
       {"no END, blank lines after", [&](const std::string& t) { return without_end(t) + "\r\n \r\n\t\r\n"; }},
-      {"LF line ends, no END, a blank line", [&](const std::string& t) { return lf_only(without_end(t)) + "\n"; }},
+      {"LF line ends, no END, a blank line",
+       [&](const std::string& t) { return lf_only(without_end(t)) + "\n"; }},
   };
   for (const Variant& v : variants) {
     StationDir dir;

@@ -164,8 +164,8 @@ TEST_F(InTempDir, StationFilesAreNothingButPlainFiles) {
   const Case cases[] = {
       {"FIFO", [] { ASSERT_EQ(mkfifo("Coast.utm", 0644), 0); }, platform::kNotPlainFile, false, false},
       {"directory", [] { fs::create_directory("Coast.utm"); }, platform::kNotPlainFile, false, false},
-      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", "Coast.utm"); }, platform::kNotPlainFile, false,
-       true},
+      {"link to /dev/zero", [] { fs::create_symlink("/dev/zero", "Coast.utm"); }, platform::kNotPlainFile,
+       false, true},
       {"8 GB sparse file",
        [] {
          std::FILE* f = std::fopen("Coast.utm", "wb");
@@ -196,6 +196,11 @@ TEST_F(InTempDir, StationFilesAreNothingButPlainFiles) {
   dir_.Write("outside/coast", "END\r\n");
   fs::create_symlink("outside/coast", "Coast.utm");
   EXPECT_EQ(platform::ReadWholeFile("Coast.utm", 1 << 20).value_or("?"), "END\r\n");
+  std::FILE* f = platform::CreateForWriting("Coast.utm");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  std::fclose(f);
+  EXPECT_EQ(dir_.Read("outside/coast"), "new");
   EXPECT_EQ(platform::ErrorText(platform::kNotPlainFile), "not a plain file");
 }
 
