@@ -264,7 +264,7 @@ void Screen::Clear() {
   Touch();
 }
 
-bool Screen::SetWindow(double x1, double y1, double x2, double y2) {
+bool Screen::ChangeWindow(double x1, double y1, double x2, double y2) {
   if (x1 == x2 || y1 == y2) return false;
   const double left = std::min(x1, x2), right = std::max(x1, x2);
   const double bottom = std::min(y1, y2), top = std::max(y1, y2);
@@ -289,7 +289,7 @@ double Screen::PixelColumnExact(double x) const {
   if (physical_) return x;
   const int w = width();
   if (memo_width_ != w || memo_x_bits_ != std::bit_cast<uint64_t>(x)) {
-    memo_column_ = (x - window_x1_) * (w - 1) / (window_x2_ - window_x1_);
+    memo_column_ = MapColumn(x, w);
     memo_x_bits_ = std::bit_cast<uint64_t>(x);
     memo_width_ = w;
   }
@@ -300,7 +300,7 @@ double Screen::PixelRowExact(double y) const {
   if (physical_) return y;
   const int h = height();
   if (memo_height_ != h || memo_y_bits_ != std::bit_cast<uint64_t>(y)) {
-    memo_row_ = (window_y2_ - y) * (h - 1) / (window_y2_ - window_y1_);
+    memo_row_ = MapRow(y, h);
     memo_y_bits_ = std::bit_cast<uint64_t>(y);
     memo_height_ = h;
   }
@@ -390,8 +390,7 @@ void Screen::Rectangle(double x1, double y1, double x2, double y2, int colour) {
   Line(x1, y2, x1, y1, colour);
 }
 
-const Screen::DiscShape* Screen::FindShape(double rx) const {
-  const int w = width(), h = height();
+const Screen::DiscShape* Screen::FindShape(double rx, int w, int h) const {
   const DiscShape* last = last_shape_;
   if (last != nullptr && last->rx == rx && last->frame_width == w && last->frame_height == h) return last;
   for (const DiscShape& shape : discs_)
@@ -446,7 +445,8 @@ const Screen::DiscShape* Screen::MakeShape(double rx, double ry) {
   }
   // What a fill from the centre reaches inside the outline (4-connected, as
   // Fill is); nothing when the centre is on the outline or the fill gets out.
-  if (grid[static_cast<size_t>(mid_y) * grid_w + mid_x] == 0) {
+  shape.centre_on_outline = grid[static_cast<size_t>(mid_y) * grid_w + mid_x] != 0;
+  if (!shape.centre_on_outline) {
     std::vector<int> stack = {mid_y * grid_w + mid_x};
     grid[stack.back()] = 2;
     bool closed = true;
@@ -484,6 +484,27 @@ const Screen::DiscShape* Screen::MakeShape(double rx, double ry) {
   return &shape;
 }
 
+Screen::CircleSize Screen::SizeOf(double radius) {
+  const int w = width(), h = height();
+  if (!physical_ && circle_scale_width_ != w) {
+    circle_scale_ = w / (window_x2_ - window_x1_);
+    circle_scale_width_ = w;
+  }
+  CircleSize size;
+  size.rx = std::abs(radius * (physical_ ? 1.0 : circle_scale_));
+  // The vertical radius follows from rx and the mode, so a kept shape has it.
+  size.shape = FindShape(size.rx, w, h);
+  if (size.shape != nullptr) {
+    size.ry = size.shape->ry;
+    return size;
+  }
+  // A pixel of a 4:3 display is 4/W wide and 3/H high.
+  size.ry = size.rx * (4.0 * h) / (3.0 * w);
+  if (size.rx < 0.5 && size.ry < 0.5) return size;
+  if (size.rx <= kMaxDiscReach && size.ry <= kMaxDiscReach) size.shape = MakeShape(size.rx, size.ry);
+  return size;
+}
+
 void Screen::Circle(double x, double y, double radius, int colour) {
   const ModeGeometry& g = geometry();
   const int w = g.width, h = g.height;
@@ -492,32 +513,20 @@ void Screen::Circle(double x, double y, double radius, int colour) {
   last_disc_ = nullptr;
   double centre_x = PixelColumnExact(x), centre_y = PixelRowExact(y);
   if (!(std::abs(centre_x) <= 1e9 && std::abs(centre_y) <= 1e9)) return;  // NaN too
-  int cx = Round(centre_x), cy = Round(centre_y);
-  if (!physical_ && circle_scale_width_ != w) {
-    circle_scale_ = w / (window_x2_ - window_x1_);
-    circle_scale_width_ = w;
-  }
-  double scale = physical_ ? 1.0 : circle_scale_;
-  double rx = std::abs(radius * scale);
+  const int cx = Round(centre_x), cy = Round(centre_y);
+  const CircleSize size = SizeOf(radius);
+  const double rx = size.rx, ry = size.ry;
   auto plot = [&](int px, int py) {
     if (px >= 0 && py >= 0 && px < w && py < h) pixels[static_cast<size_t>(py) * w + px] = static_cast<uint8_t>(c);
   };
-  // The vertical radius follows from rx and the mode, so a kept shape has it.
-  const DiscShape* shape = FindShape(rx);
-  double ry = shape != nullptr ? shape->ry : 0;
-  if (shape == nullptr) {
-    // A pixel of a 4:3 display is 4/W wide and 3/H high.
-    ry = rx * (4.0 * h) / (3.0 * w);
-    if (rx < 0.5 && ry < 0.5) {
-      plot(cx, cy);
-      Touch();
-      return;
-    }
-    if (rx <= kMaxDiscReach && ry <= kMaxDiscReach) shape = MakeShape(rx, ry);
+  const DiscShape* shape = size.shape;
+  if (shape == nullptr && rx < 0.5 && ry < 0.5) {
+    plot(cx, cy);
+    Touch();
+    return;
   }
   if (shape != nullptr) {
-    if (cx - shape->reach_x >= 0 && cx + shape->reach_x < w && cy - shape->reach_y >= 0 &&
-        cy + shape->reach_y < h) {
+    if (shape->FitsAt(cx, cy)) {
       // Locals, so the byte stores cannot be taken to change them.
       uint8_t* const centre = pixels + static_cast<size_t>(cy) * w + cx;
       const uint8_t ink = static_cast<uint8_t>(c);
@@ -555,35 +564,113 @@ void Screen::Circle(double x, double y, double radius, int colour) {
   Touch();
 }
 
+inline bool Screen::DiscShape::InsideHas(const uint8_t* centre, uint8_t colour) const {
+  if (!inside_linear.empty()) {
+    bool found = false;
+    for (const int32_t *offset = inside_linear.data(), *end = offset + inside_linear.size(); offset != end; ++offset)
+      found |= centre[*offset] == colour;
+    return found;
+  }
+  for (const Span& span : inside)
+    if (HasPixel(centre + span.dy * frame_width + span.from_dx, span.to_dx - span.from_dx + 1, colour)) return true;
+  return false;
+}
+
+inline void Screen::DiscShape::PaintInside(uint8_t* centre, uint8_t colour) const {
+  if (!inside_linear.empty()) {
+    for (const int32_t *offset = inside_linear.data(), *end = offset + inside_linear.size(); offset != end; ++offset)
+      centre[*offset] = colour;
+    return;
+  }
+  for (const Span& span : inside)
+    Paint(centre + span.dy * frame_width + span.from_dx, span.to_dx - span.from_dx + 1, colour);
+}
+
 // The fill of the disc of the circle drawn last, when that outline is whole
 // on the screen in the border colour and nothing inside it is: the area is
 // then exactly what the fill reached inside the outline when it was made.
 bool Screen::FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border) {
   const DiscShape* shape = last_disc_;
-  const int w = width(), h = height();
+  const int w = width();
   if (shape == nullptr || shape->inside.empty() || start_x != last_disc_x_ ||
-      start_y != last_disc_y_ || border != last_disc_colour_ || shape->frame_width != w)
-    return false;
-  if (start_x - shape->reach_x < 0 || start_x + shape->reach_x >= w || start_y - shape->reach_y < 0 ||
-      start_y + shape->reach_y >= h)
+      start_y != last_disc_y_ || border != last_disc_colour_ || shape->frame_width != w ||
+      !shape->FitsAt(start_x, start_y))
     return false;
   uint8_t* const centre = state_->pixels + static_cast<size_t>(start_y) * w + start_x;
   for (const int32_t *offset = shape->linear.data(), *end = offset + shape->linear.size(); offset != end;
        ++offset)
     if (centre[*offset] != border) return false;
-  if (!shape->inside_linear.empty()) {
-    const int32_t* const first = shape->inside_linear.data();
-    const int32_t* const end = first + shape->inside_linear.size();
-    for (const int32_t* offset = first; offset != end; ++offset)
-      if (centre[*offset] == border) return false;
-    for (const int32_t* offset = first; offset != end; ++offset) centre[*offset] = colour;
-    return true;
-  }
-  for (const DiscShape::Span& span : shape->inside)
-    if (HasPixel(centre + span.dy * w + span.from_dx, span.to_dx - span.from_dx + 1, border)) return false;
-  for (const DiscShape::Span& span : shape->inside)
-    Paint(centre + span.dy * w + span.from_dx, span.to_dx - span.from_dx + 1, colour);
+  if (shape->InsideHas(centre, border)) return false;
+  shape->PaintInside(centre, colour);
   return true;
+}
+
+// The two circles and fills of TwiceFilledCircles at once, where that is
+// the same: the first fill then covers the whole inside (the outline is
+// closed and nothing inside stops it), and the second covers what the
+// first did, or nothing when both colours are one; a centre on the outline
+// fills nothing either time. False, with nothing drawn, where something
+// inside has the colour `first`.
+bool Screen::StampDisc(const DiscShape& shape, uint8_t* centre, uint8_t first, uint8_t second) {
+  if (shape.InsideHas(centre, first)) return false;
+  for (const int32_t *offset = shape.linear.data(), *end = offset + shape.linear.size(); offset != end; ++offset)
+    centre[*offset] = second;
+  shape.PaintInside(centre, second);
+  return true;
+}
+
+void Screen::TwiceFilledCircles(std::span<const Point> centres, double radius, int first, int second) {
+  if (centres.empty()) return;
+  const ModeGeometry& g = geometry();
+  const int w = g.width, h = g.height;
+  const uint8_t mask = static_cast<uint8_t>(g.colours - 1);
+  const uint8_t first_colour = static_cast<uint8_t>(first & mask), second_colour = static_cast<uint8_t>(second & mask);
+  // The four steps where a disc is not stamped find this same kept shape
+  // (same radius, window and mode), so they make none that could replace it.
+  const DiscShape* const shape = SizeOf(radius).shape;
+  const bool stamps = shape != nullptr && (shape->centre_on_outline || !shape->inside.empty());
+  // Every centre mapped before any is drawn, so that the divisions overlap.
+  disc_centres_.resize(centres.size());
+  int32_t* const at = disc_centres_.data();
+  for (size_t i = 0; i < centres.size(); ++i) {
+    const double column = physical_ ? centres[i].x : MapColumn(centres[i].x, w);
+    const double row = physical_ ? centres[i].y : MapRow(centres[i].y, h);
+    at[i] = -1;
+    if (!stamps || !(std::abs(column) <= 1e9 && std::abs(row) <= 1e9)) continue;
+    const int cx = Round(column), cy = Round(row);
+    if (shape->FitsAt(cx, cy)) at[i] = cy * w + cx;
+  }
+  // The small disc's tables in locals, so the pixel stores cannot be taken
+  // to change them.
+  uint8_t* const pixels = state_->pixels;
+  const int32_t* const inside = stamps ? shape->inside_linear.data() : nullptr;
+  const int32_t* const inside_end = stamps ? inside + shape->inside_linear.size() : nullptr;
+  const int32_t* const outline = stamps ? shape->linear.data() : nullptr;
+  const int32_t* const outline_end = stamps ? outline + shape->linear.size() : nullptr;
+  for (size_t i = 0; i < centres.size(); ++i) {
+    if (at[i] >= 0) {
+      uint8_t* const centre = pixels + at[i];
+      if (inside != inside_end) {  // a small disc: StampDisc, inline
+        bool found = false;
+        for (const int32_t* offset = inside; offset != inside_end; ++offset) found |= centre[*offset] == first_colour;
+        if (!found) {
+          for (const int32_t* offset = outline; offset != outline_end; ++offset) centre[*offset] = second_colour;
+          for (const int32_t* offset = inside; offset != inside_end; ++offset) centre[*offset] = second_colour;
+          continue;
+        }
+      } else if (StampDisc(*shape, centre, first_colour, second_colour)) {
+        continue;
+      }
+    }
+    const double x = centres[i].x, y = centres[i].y;
+    Circle(x, y, radius, first);
+    Fill(x, y, first, first);
+    Circle(x, y, radius, second);
+    Fill(x, y, second, second);
+  }
+  last_shape_ = shape;
+  last_disc_ = nullptr;
+  Touch();
 }
 
 // Scan-line flood fill. Every span filled runs from border to border (or

@@ -1,10 +1,12 @@
 // The PC screen: one frame of palette indexes in one of the video modes,
 // a text grid over it, the world window and the drawing operations.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -97,7 +99,17 @@ class Screen {
   void Clear();
 
   // World window; corners are sorted; zero width or height is refused.
-  bool SetWindow(double x1, double y1, double x2, double y2);
+  bool SetWindow(double x1, double y1, double x2, double y2) {
+    // The window set already, as the detector plot sets it before each mark.
+    if (x1 < x2 && y1 < y2 && std::bit_cast<uint64_t>(x1) == std::bit_cast<uint64_t>(window_x1_) &&
+        std::bit_cast<uint64_t>(y1) == std::bit_cast<uint64_t>(window_y1_) &&
+        std::bit_cast<uint64_t>(x2) == std::bit_cast<uint64_t>(window_x2_) &&
+        std::bit_cast<uint64_t>(y2) == std::bit_cast<uint64_t>(window_y2_)) {
+      physical_ = false;
+      return true;
+    }
+    return ChangeWindow(x1, y1, x2, y2);
+  }
   void SetPixelWindow();
   double PixelColumnExact(double x) const;
   double PixelRowExact(double y) const;
@@ -111,6 +123,15 @@ class Screen {
   void Circle(double x, double y, double radius, int colour);
   // Fills the area around the point bounded by `border` and the screen edges.
   void Fill(double x, double y, int colour, int border);
+  struct Point {  // in world coordinates
+    double x = 0, y = 0;
+  };
+  // For each centre in turn, what a circle and the fill from its centre in
+  // `first`, then the same circle and fill in `second`, leave: whatever lay
+  // inside, one disc of `second`. The centres are mapped first, all of
+  // them; a disc whole on the screen is then stamped at once where nothing
+  // inside it has the colour `first` (the first fill would stop there).
+  void TwiceFilledCircles(std::span<const Point> centres, double radius, int first, int second);
   Image Save(double x1, double y1, double x2, double y2) const;
   // Lower-left corner at the point; false (nothing drawn) unless the whole
   // image lies on the screen.
@@ -153,6 +174,15 @@ class Screen {
     };
     std::vector<Span> inside;  // empty when a fill would not stay inside
     std::vector<int32_t> inside_linear;  // the same pixels one by one, for a small disc
+    bool centre_on_outline = false;
+
+    // Centred at pixel cx, cy of its frame, the outline lies whole on it.
+    bool FitsAt(int cx, int cy) const {
+      return cx - reach_x >= 0 && cx + reach_x < frame_width && cy - reach_y >= 0 && cy + reach_y < frame_height;
+    }
+    // Whether a pixel inside the disc centred at `centre` has `colour`.
+    bool InsideHas(const uint8_t* centre, uint8_t colour) const;
+    void PaintInside(uint8_t* centre, uint8_t colour) const;
   };
   static constexpr int kMaxDiscReach = 64;  // pixels; larger circles are drawn directly
   static constexpr int kDiscShapes = 4;
@@ -161,9 +191,21 @@ class Screen {
   void Plot(int column, int row, int colour);
   void PixelLine(int x0, int y0, int x1, int y1, int colour);
   int Colour(int colour) const;
-  const DiscShape* FindShape(double rx) const;
+  bool ChangeWindow(double x1, double y1, double x2, double y2);
+  // The world window's mapping, without the memo.
+  double MapColumn(double x, int w) const { return (x - window_x1_) * (w - 1) / (window_x2_ - window_x1_); }
+  double MapRow(double y, int h) const { return (window_y2_ - y) * (h - 1) / (window_y2_ - window_y1_); }
+  // A circle's radii on the screen, and its kept outline unless it is under
+  // half a pixel or larger than any kept one.
+  struct CircleSize {
+    double rx = 0, ry = 0;
+    const DiscShape* shape = nullptr;
+  };
+  CircleSize SizeOf(double radius);
+  const DiscShape* FindShape(double rx, int w, int h) const;
   const DiscShape* MakeShape(double rx, double ry);
   bool FillDisc(int start_x, int start_y, uint8_t colour, uint8_t border);
+  bool StampDisc(const DiscShape& shape, uint8_t* centre, uint8_t first, uint8_t second);
   void FillSpans(int start_x, int start_y, uint8_t colour, uint8_t border);
 
   ScreenState* state_;
@@ -187,6 +229,7 @@ class Screen {
   };
   std::vector<FillSeed> fill_stack_;
   std::vector<uint64_t> fill_seen_;   // a bit a pixel, while a fill's colour is not its border
+  std::vector<int32_t> disc_centres_;  // pixel index of each centre to stamp at, or -1
   DiscShape discs_[kDiscShapes];
   int next_disc_ = 0;
   const DiscShape* last_shape_ = nullptr;  // the one asked for last

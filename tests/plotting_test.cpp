@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fwymap/freeway/freeway.h"
 #include "map_fixture.h"
@@ -175,6 +177,70 @@ TEST_F(Plotting, NothingToDrawLeavesTheWindow) {
   Detectors({{5, 50}}, "0");
   Plot();
   EXPECT_EQ(CountColour(screen(), 0), 640 * 480);
+}
+
+// The plot as its steps read, one mark at a time: for each class, each
+// detector of that code inside the window, a circle and a fill in colour
+// 10, then the same circle and fill in the class colour.
+void PlotStepByStep(platform::Screen& screen, const MapState& map) {
+  const int colours[] = {kGreen, kYellow, kRed, kMagenta};
+  const freeway::WorldWindow& w = map.MapWindow;
+  const int count = std::min(static_cast<int>(map.DetectorCount), static_cast<int>(map.StatusText.size()));
+  for (int k = 0; k < 4; ++k)
+    for (int j = 1; j <= count; ++j) {
+      if (map.StatusText[j - 1] != '0' + k) continue;
+      ASSERT_TRUE(screen.SetWindow(w.XMin, w.YMin, w.XMax, w.YMax));
+      const double x = map.DetectorX[j], y = map.DetectorY[j];
+      if (x < w.XMin || x > w.XMax || y < w.YMin || y > w.YMax) continue;
+      screen.Circle(x, y, 240, kPreFill);
+      screen.Fill(x, y, kPreFill, kPreFill);
+      screen.Circle(x, y, 240, colours[k]);
+      screen.Fill(x, y, colours[k], colours[k]);
+    }
+}
+
+// The installed region in the three graphics modes: the plot leaves what
+// the steps leave mark by mark, on the area map and on windows of a zoom
+// view's size whose edges cut marks, with codes at random so that every
+// class comes to lie over every other, and plotted again over its marks.
+TEST(RealRegion, PlotLeavesWhatEachMarksStepsLeave) {
+  const std::filesystem::path data = std::filesystem::path(PELORIX_SOURCE_DIR) / "data";
+  if (!std::filesystem::exists(data / "Sensor.utm")) GTEST_SKIP() << "no region files in data/";
+  uint32_t seed = 12;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (uint32_t adapter : {0xFu, 0x7u, 0x3u}) {  // modes 12, 9 and 1
+    MemoryPc plotted, stepped;
+    plotted.pc.screen().SetAcceptedModes(adapter);
+    stepped.pc.screen().SetAcceptedModes(adapter);
+    auto map = std::make_unique<MapState>();
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    freeway::ChooseGraphicsMode(plotted.pc, *map);
+    freeway::ChooseGraphicsMode(stepped.pc, *map);
+    std::string problems = freeway::ReadCoastTable(*map) + freeway::ReadAreaExtent(*map) +
+                           freeway::ReadDetectorTable(*map) +
+                           freeway::DrawAreaMap(plotted.pc, *map, "") + freeway::DrawAreaMap(stepped.pc, *map, "");
+    std::filesystem::current_path(old);
+    ASSERT_EQ(problems, "");
+    const freeway::WorldWindow area = map->AreaExtent;
+    for (int round = 0; round < 8; ++round) {
+      map->StatusText.clear();
+      for (int j = 0; j < static_cast<int>(map->DetectorCount); ++j) map->StatusText += "00001123-"[next() % 9];
+      map->MapWindow = area;
+      if (round % 2 == 1) {  // an eighth of the region across, somewhere in it
+        const float width = (area.XMax - area.XMin) / 8, height = (area.YMax - area.YMin) / 8;
+        const float x = area.XMin + (area.XMax - area.XMin - width) * static_cast<float>(next() % 1000) / 999;
+        const float y = area.YMin + (area.YMax - area.YMin - height) * static_cast<float>(next() % 1000) / 999;
+        map->MapWindow = {x, x + width, y, y + height};
+      }
+      freeway::PlotDetectors(plotted.pc, *map);
+      PlotStepByStep(stepped.pc.screen(), *map);
+      const uint8_t* a = plotted.pc.screen().state().pixels;
+      const uint8_t* b = stepped.pc.screen().state().pixels;
+      ASSERT_TRUE(std::equal(a, a + sizeof plotted.pc.screen().state().pixels, b))
+          << "adapter " << adapter << ", round " << round;
+    }
+  }
 }
 
 TEST(SensorStatus, FirstLineOfTheFile) {

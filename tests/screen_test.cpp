@@ -246,6 +246,62 @@ TEST(ScreenCircle, FilledDiscHasTheRadiusAndStaysInside) {
   EXPECT_EQ(screen.PixelAt(screen.PixelColumn(5e5) + 1, screen.PixelRow(5e5)), 0);
 }
 
+// Marks drawn as a batch leave what each mark's circle, fill, circle and
+// fill leave in turn: in each mode, at every size (under a pixel, the area
+// map's, the zoom view's, past a kept outline), across and beyond the edges,
+// overlapping, on a frame sprinkled with every colour (the pre-fill's too),
+// and with both colours alike.
+TEST(ScreenCircle, TwiceFilledCirclesLeaveWhatTheirFourStepsLeave) {
+  const VideoMode modes[] = {VideoMode::kVga640x480, VideoMode::kEga640x350, VideoMode::kCga320};
+  const double radii[] = {0.3, 1.745, 3.2, 10.24, 40, 70};  // pixels along x
+  const int colours[][2] = {{10, 2}, {10, 14}, {10, 4}, {10, 13}, {10, 10}, {4, 4}};
+  uint32_t seed = 19;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (VideoMode mode : modes) {
+    for (double radius_pixels : radii) {
+      Screen batch, steps;
+      ASSERT_TRUE(batch.SetMode(mode));
+      ASSERT_TRUE(steps.SetMode(mode));
+      const int w = batch.width(), h = batch.height();
+      for (int i = 0; i < 3000; ++i) {
+        const int column = static_cast<int>(next() % w), row = static_cast<int>(next() % h);
+        const int colour = static_cast<int>(next() % 16);
+        batch.SetPixel(column, row, colour);
+        steps.SetPixel(column, row, colour);
+      }
+      const double x1 = 346000, x2 = 434000, y1 = 3731000, y2 = 3797000;
+      ASSERT_TRUE(batch.SetWindow(x1, y1, x2, y2));
+      ASSERT_TRUE(steps.SetWindow(x1, y1, x2, y2));
+      const double radius = radius_pixels * (x2 - x1) / w;
+      auto anywhere = [&](double low, double high) {
+        const double margin = 3 * radius;
+        return low - margin + (high - low + 2 * margin) * static_cast<double>(next() % 10000) / 9999;
+      };
+      Screen::Point last{(x1 + x2) / 2, (y1 + y2) / 2};
+      for (int round = 0; round < 25; ++round) {
+        std::vector<Screen::Point> centres;
+        for (int n = 1 + static_cast<int>(next() % 12); n > 0; --n) {
+          if (next() % 3 == 0)  // close to the last one, over it
+            last = {last.x + radius * (static_cast<int>(next() % 5) - 2), last.y + radius * (static_cast<int>(next() % 5) - 2)};
+          else
+            last = {anywhere(x1, x2), anywhere(y1, y2)};
+          centres.push_back(last);
+        }
+        const auto [first, second] = std::pair{colours[round % 6][0], colours[round % 6][1]};
+        batch.TwiceFilledCircles(centres, radius, first, second);
+        for (const Screen::Point& c : centres) {
+          steps.Circle(c.x, c.y, radius, first);
+          steps.Fill(c.x, c.y, first, first);
+          steps.Circle(c.x, c.y, radius, second);
+          steps.Fill(c.x, c.y, second, second);
+        }
+        ASSERT_EQ(Frame(batch), Frame(steps)) << "mode " << static_cast<int>(mode) << ", radius " << radius_pixels
+                                              << " pixels, round " << round;
+      }
+    }
+  }
+}
+
 TEST(ScreenCircle, VerticalRadiusFollowsThePixelShape) {
   Screen screen;
   screen.SetMode(VideoMode::kEga640x350);

@@ -2,6 +2,7 @@
 // colour of its status class.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fwymap/freeway/freeway.h"
 
@@ -15,13 +16,6 @@ constexpr double kMarkRadius = 240;  // world units
 // A colour no class uses, so the second fill covers the whole new disc.
 constexpr int kPreFillColour = 10;
 
-void DrawMark(platform::Screen& screen, double x, double y, int colour) {
-  screen.Circle(x, y, kMarkRadius, kPreFillColour);
-  screen.Fill(x, y, kPreFillColour, kPreFillColour);
-  screen.Circle(x, y, kMarkRadius, colour);
-  screen.Fill(x, y, colour, colour);
-}
-
 }  // namespace
 
 void PlotDetectors(platform::Pc& pc, MapState& map) {
@@ -30,16 +24,22 @@ void PlotDetectors(platform::Pc& pc, MapState& map) {
   const std::string& status = map.StatusText;
   const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
   const int coded = std::min(count, static_cast<int>(status.size()));
+  std::vector<platform::Screen::Point> marks;
+  marks.reserve(static_cast<size_t>(coded));
   // By class, so a higher code lies on top of a lower one where marks overlap.
   for (int k = 0; k < 4; ++k) {
     const char code = static_cast<char>('0' + k);
+    marks.clear();
     for (int j = 1; j <= coded; ++j) {
       if (status[j - 1] != code) continue;
       if (!screen.SetWindow(window.XMin, window.YMin, window.XMax, window.YMax)) return;
       double x = map.DetectorX[j], y = map.DetectorY[j];
       if (x < window.XMin || x > window.XMax || y < window.YMin || y > window.YMax) continue;
-      DrawMark(screen, x, y, kClassColours[k]);
+      marks.push_back({x, y});
     }
+    // Each mark of the class in table order: a circle and its fill in the
+    // pre-fill colour, then the same circle and fill in the class colour.
+    screen.TwiceFilledCircles(marks, kMarkRadius, kPreFillColour, kClassColours[k]);
   }
 }
 
