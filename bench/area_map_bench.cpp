@@ -1,5 +1,5 @@
 // The whole area map from the installed region: strips, date line, coast,
-// ocean, legend and time line, then a full table of 2,000 detectors; beside
+// ocean, legend and time line, then tables of 250 to 2,000 detectors; beside
 // it the cost of clearing the frame, the yardstick it is measured against.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -24,9 +24,10 @@ struct Station {
   std::string date_line;
 };
 
-// Reads the region from data/ and fills the detector table to its capacity,
-// every detector with a state, so that every one of them is drawn.
-std::string Load(Station& station) {
+// Reads the region from data/ and keeps the first `detectors` of its table
+// (the table over again where it holds fewer), every one with a state, so
+// that every one of them is drawn.
+std::string Load(Station& station, int detectors) {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
   freeway::MapState& map = *station.map;
@@ -36,13 +37,13 @@ std::string Load(Station& station) {
   std::filesystem::current_path(old);
   const int read = static_cast<int>(map.DetectorCount);
   if (read < 1) return problems + " no detectors";
-  for (int j = read + 1; j <= freeway::kDetectorCapacity; ++j) {
+  for (int j = read + 1; j <= detectors; ++j) {
     map.DetectorX[j] = map.DetectorX[j - read];
     map.DetectorY[j] = map.DetectorY[j - read];
   }
-  map.DetectorCount = freeway::kDetectorCapacity;
+  map.DetectorCount = static_cast<float>(detectors);
   map.StatusText.clear();
-  for (int j = 0; j < freeway::kDetectorCapacity; ++j) map.StatusText += static_cast<char>('0' + j % 4);
+  for (int j = 0; j < detectors; ++j) map.StatusText += static_cast<char>('0' + j % 4);
   station.date_line = freeway::MakeDateLine(station.clock.Now());
   return problems;
 }
@@ -63,10 +64,10 @@ void BM_ClearFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond);
 
-// Arg 1 draws the map, arg 2 plots the detectors, arg 3 both.
+// "what" 1 draws the map, 2 plots the detectors, 3 both.
 void BM_AreaMap(benchmark::State& state) {
   Station station;
-  if (std::string problems = Load(station); !problems.empty()) {
+  if (std::string problems = Load(station, static_cast<int>(state.range(1))); !problems.empty()) {
     state.SkipWithError(problems.c_str());
     return;
   }
@@ -86,6 +87,10 @@ void BM_AreaMap(benchmark::State& state) {
   std::filesystem::current_path(old);
   ReportMemory(state);
 }
-BENCHMARK(BM_AreaMap)->ArgName("what")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AreaMap)
+    ->ArgNames({"what", "detectors"})
+    ->Args({1, 2000})
+    ->ArgsProduct({{2, 3}, {250, 500, 1000, 2000}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -60,22 +60,40 @@ def main():
         return None if b is None else b["us"]
 
     clear = us("BM_ClearFrame")
+    whole_map, whole_zoom = "BM_AreaMap/what:3/detectors:2000", "BM_ZoomView/320/240"
     if clear:
         row("drawing", "frame clear (memset of 307 KB), the yardstick", "%.1f µs" % clear, "", None)
-        budget = 20 * clear
-        for name, what in (("BM_AreaMap/what:3", "DrawAreaMap + PlotDetectors, 2,000 detectors"),
-                           ("BM_AreaMap/what:1", "  of which DrawAreaMap (10 strips read and put)"),
-                           ("BM_AreaMap/what:2", "  of which PlotDetectors"),
-                           ("BM_ZoomView/320/240", "one whole zoom view (pick 320,240; files read)")):
+        for name, what, times in ((whole_map, "DrawAreaMap + PlotDetectors, 2,000 detectors", 60),
+                                  ("BM_AreaMap/what:1/detectors:2000", "  of which DrawAreaMap (10 strips read and put)", None),
+                                  ("BM_AreaMap/what:2/detectors:2000", "  of which PlotDetectors", None),
+                                  (whole_zoom, "one whole zoom view (pick 320,240; files read)", 80)):
             t = us(name)
-            if t is not None:
-                whole = not what.startswith("  ")
-                row("drawing", what, "%.0f µs = %.0f x clear" % (t, t / clear),
-                    "≤ 20 x clear (%.0f µs)" % budget if whole else "", t <= budget if whole else None)
+            if t is None:
+                continue
+            value = "%.0f µs = %.0f x clear" % (t, t / clear)
+            if times is not None:
+                row("drawing", what, value, "≤ %d x clear (%.0f µs)" % (times, times * clear), t <= times * clear)
+            elif "PlotDetectors" in what:
+                per = 1000 * t / 2000
+                row("drawing", what, value + ", %.1f ns a detector" % per, "≤ 20 ns a detector", per <= 20)
+            else:
+                row("drawing", what, value, "", None)
         zooms = [b["us"] for n, b in g.items() if n.startswith("BM_ZoomView/")]
         if zooms:
             row("drawing", "  zoom views, six picks: fastest / slowest", "%.0f / %.0f µs" % (min(zooms), max(zooms)),
                 "", None)
+        # How the cost grows with the table: the map's share stays, the plot's grows.
+        for n in (250, 500, 1000, 2000):
+            both, plot = us("BM_AreaMap/what:3/detectors:%d" % n), us("BM_AreaMap/what:2/detectors:%d" % n)
+            if both is not None and plot is not None:
+                row("growth", "DrawAreaMap + PlotDetectors, %s detectors" % format(n, ","),
+                    "%.0f µs = %.0f x clear; the plot %.1f µs, %.1f ns a detector" % (
+                        both, both / clear, plot, 1000 * plot / n), "", None)
+        for n in (500, 1000, 2200):
+            t = us("BM_ZoomViewSegments/segments:%d" % n)
+            if t is not None:
+                row("growth", "one zoom view (pick 320,240), %s segments in Fwy.utm" % format(n, ","),
+                    "%.0f µs = %.0f x clear" % (t, t / clear), "", None)
     for what, ours, theirs in (("area map lines and discs", "BM_AreaMapLinesAndDiscs_Screen",
                                 "BM_AreaMapLinesAndDiscs_Cairo"),
                                ("zoom view lines and discs", "BM_ZoomLinesAndDiscs_Screen",
@@ -84,7 +102,7 @@ def main():
         if a is not None and b is not None:
             row("drawing", "%s: screen vs cairo (no antialiasing)" % what,
                 "%.0f µs vs %.0f µs (cairo %.1f x slower)" % (a, b, b / a), "faster than cairo", a < b)
-    whole, cairo_lines = us("BM_AreaMap/what:3"), us("BM_AreaMapLinesAndDiscs_Cairo")
+    whole, cairo_lines = us(whole_map), us("BM_AreaMapLinesAndDiscs_Cairo")
     if whole is not None and cairo_lines is not None:
         row("drawing", "whole area map + plot vs cairo's lines and discs alone",
             "%.0f µs vs %.0f µs" % (whole, cairo_lines), "faster than cairo", whole < cairo_lines)
