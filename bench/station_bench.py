@@ -10,9 +10,11 @@ fetch:   halvidor against the modem simulator: wall time and CPU of a whole
 station: fwymap in a real window under Xvfb, driven with XTest and watched
          through the window's pixels: start to the menu, "Freeway Status"
          to the map, the end of the fetch to the plot, a pick to the zoom
-         view, a key to the moved marker; the CPU of ten seconds in each
-         wait (menu, notice, area map and zoom view by mouse and by
-         keyboard); the peak memory with its window.
+         view, a key to the moved marker, each from the moment the key or
+         button goes down (the window is watched while it is held); what
+         one look at the window costs; the CPU of ten seconds in each wait
+         (menu, notice, area map and zoom view by mouse and by keyboard);
+         the peak memory with its window.
 
 Prints one JSON object. Only processes started here are stopped, by their id.
 """
@@ -30,9 +32,13 @@ import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 IDLE_SECONDS = 10.0
-# How long a key is held down, as a quick hand holds it; the time of the
-# release is kept too, for a program that shows the change only then.
+# How long a key is held down, as a quick hand holds it, and a button. The
+# window is watched from the press on; the time of the release is kept too,
+# to tell a program that answers the press from one that answers the release.
 KEY_HOLD = 0.05
+BUTTON_HOLD = 0.08
+# Between two looks at the window while watching it.
+LOOK_PAUSE = 0.0005
 LINE_BPS = 2400
 BITS_PER_BYTE = 10
 
@@ -397,6 +403,7 @@ class Window:
             raise RuntimeError("no display " + display)
         self.id = window_id
         self.root = x.XDefaultRootWindow(self.dpy)
+        self.look_times, self.look_gaps, self.last_look = [], [], None
 
     def region(self, left, top, width, height):
         """RGB of each pixel, row by row."""
@@ -414,15 +421,35 @@ class Window:
     def matches(self, points):
         return all(self.pixel(x, y) == rgb for x, y, rgb in points)
 
-    def wait(self, points, timeout=20.0):
-        """The moment the pixels are as given."""
+    def look(self, seen):
+        """One look at the window: whether `seen()` holds, with the look's
+        duration and the gap since the look before kept for the record."""
+        start = now()
+        found = seen()
+        end = now()
+        self.look_times.append(end - start)
+        if self.last_look is not None:
+            self.look_gaps.append(end - self.last_look)
+        self.last_look = end
+        return found
+
+    def watch(self, seen, timeout):
+        """The moment `seen()` first holds, looking again and again."""
+        self.last_look = None
         end = now() + timeout
         while now() < end:
-            if self.matches(points):
+            if self.look(seen):
                 return now()
-            time.sleep(0.0005)
-        raise RuntimeError("pixels never became %s: %s" % ([(x, y, "%06X" % c) for x, y, c in points],
-                                                          ["%06X" % (self.pixel(x, y) or 0) for x, y, _ in points]))
+            time.sleep(LOOK_PAUSE)
+        return None
+
+    def wait(self, points, timeout=20.0):
+        """The moment the pixels are as given."""
+        shown = self.watch(lambda: self.matches(points), timeout)
+        if shown is None:
+            raise RuntimeError("pixels never became %s: %s" % ([(x, y, "%06X" % c) for x, y, c in points],
+                                                              ["%06X" % (self.pixel(x, y) or 0) for x, y, _ in points]))
+        return shown
 
     def wait_any(self, choices, timeout=20.0):
         """Which of the sets of pixels came first."""
@@ -431,47 +458,52 @@ class Window:
             for i, points in enumerate(choices):
                 if self.matches(points):
                     return i
-            time.sleep(0.0005)
+            time.sleep(LOOK_PAUSE)
         raise RuntimeError("none of the screens came")
 
-    def wait_change(self, box, before, timeout=5.0):
-        end = now() + timeout
-        while now() < end:
-            if self.region(*box) != before:
-                return now()
-            time.sleep(0.0005)
-        raise RuntimeError("the region %s never changed" % (box,))
+    def held(self, down, up, hold, seen, timeout=20.0):
+        """Sends `down`, then `up` after `hold` seconds, looking at the window
+        from the press on until `seen()` holds. The moments of the press,
+        of the release and of the picture (the end of the look that found it)."""
+        self.last_look = None
+        pressed = now()
+        down()
+        self.x.XFlush(self.dpy)
+        released = shown = None
+        while released is None or shown is None:
+            if released is None and now() - pressed >= hold:
+                up()
+                self.x.XFlush(self.dpy)
+                released = now()
+            if shown is None and self.look(seen):
+                shown = now()
+            if now() - pressed > timeout:
+                if released is None:
+                    up()
+                    self.x.XFlush(self.dpy)
+                raise RuntimeError("the window never showed the answer")
+            time.sleep(LOOK_PAUSE)
+        self.x.XSync(self.dpy, 0)
+        return pressed, released, shown
 
-    def key(self, name):
-        """Presses and lets go of a key; the moment it was pressed."""
+    def key(self, name, seen=lambda: True, hold=KEY_HOLD):
+        """Presses and lets go of a key: the moments of press, release and picture."""
         self.x.XSetInputFocus(self.dpy, self.id, 1, 0)
         code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
         self.x.XSync(self.dpy, 0)
-        pressed = now()
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
-        self.x.XFlush(self.dpy)
-        time.sleep(KEY_HOLD)
-        self.released = now()
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
-        self.x.XSync(self.dpy, 0)
-        return pressed
+        return self.held(lambda: self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0),
+                         lambda: self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0), hold, seen)
 
-    def click(self, button, x, y, hold=0.08):
-        """A button held a moment at a pixel of the window; the moment it went down."""
+    def click(self, button, x, y, seen=lambda: True, hold=BUTTON_HOLD):
+        """A button held a moment at a pixel of the window: the moments of press, release and picture."""
         rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
         self.x.XTranslateCoordinates(self.dpy, self.id, self.root, x, y, ctypes.byref(rx), ctypes.byref(ry),
                                      ctypes.byref(child))
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, rx.value, ry.value, 0)
         self.x.XSync(self.dpy, 0)
         time.sleep(0.1)
-        pressed = now()
-        self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
-        self.x.XFlush(self.dpy)
-        time.sleep(hold)
-        self.released = now()
-        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
-        self.x.XSync(self.dpy, 0)
-        return pressed
+        return self.held(lambda: self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0),
+                         lambda: self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0), hold, seen)
 
     def close_request(self):
         """WM_DELETE_WINDOW, as a window manager asks a window to close."""
@@ -536,6 +568,24 @@ AREA_MAP = [(1, 478, BLUE), (40, 327, GREEN)]
 ZOOM = [(541, 400, YELLOW), (639, 400, YELLOW), (590, 363, YELLOW), (590, 451, YELLOW), (551, 375, GREEN)]
 
 
+def look_cost(window, count=200):
+    """What one look at the window takes, by itself, while fwymap waits at
+    the menu: the five pixels of the zoom view's check (one request each),
+    and the marker's 8 x 16 box (one request); median and longest, in ms."""
+    out = {}
+    box = (320, 192, 8, 16)
+    for name, seen in (("pixels", lambda: [window.pixel(x, y) for x, y, _ in ZOOM]),
+                       ("box", lambda: window.region(*box))):
+        times = []
+        for _ in range(count):
+            start = now()
+            seen()
+            times.append(1000 * (now() - start))
+        times.sort()
+        out[name] = {"median": times[len(times) // 2], "max": times[-1]}
+    return out
+
+
 def mark_pixel(station):
     """A detector's mark away from every text of the area map, where the
     picture is not green before the plot."""
@@ -566,10 +616,17 @@ def session(args, root, mouse, out):
         window = Window(display, find_window(display))
         result["start_to_menu"] = window.wait(MENU) - started
         result["idle_menu"] = idle(app.pid)
+        result["look_cost"] = look_cost(window)
 
-        pressed = window.key("Return")  # "Freeway Status" has the focus
-        shown = window.wait(AREA_MAP)
-        result["key_to_map"], result["release_to_map"] = shown - pressed, shown - window.released
+        def answer(name, moments):
+            """Press to picture, and release to picture (below 0: shown while held)."""
+            pressed, released, shown = moments
+            result["press_to_" + name], result["release_to_" + name] = shown - pressed, shown - released
+            result.setdefault("look_gap_max", {})[name] = 1000 * max(window.look_gaps, default=0)
+            window.look_gaps.clear()
+
+        window.look_gaps.clear()
+        answer("map", window.key("Return", lambda: window.matches(AREA_MAP)))  # "Freeway Status" has the focus
         marks = [p for p in mark_pixel(station) if window.pixel(*p) != GREEN][:5]
         fetch = child_named(app.pid, "halvidor", 10)
         fetched = wait_ended(fetch, 120)
@@ -578,9 +635,8 @@ def session(args, root, mouse, out):
         result["idle_area_map"] = idle(app.pid)
 
         if mouse:
-            pressed = window.click(1, 320, 240)
-            shown = window.wait(ZOOM)
-            result["pick_to_zoom"], result["release_to_zoom"] = shown - pressed, shown - window.released
+            window.look_gaps.clear()
+            answer("zoom", window.click(1, 320, 240, lambda: window.matches(ZOOM)))
             time.sleep(1)
             result["idle_zoom"] = idle(app.pid)
             # A button still down when the map is back leaves the map too.
@@ -594,12 +650,10 @@ def session(args, root, mouse, out):
             # The marker from row 13, column 40 to column 41.
             box = (320, 192, 8, 16)
             before = window.region(*box)
-            pressed = window.key("Right")
-            shown = window.wait_change(box, before)
-            result["key_to_marker"], result["release_to_marker"] = shown - pressed, shown - window.released
-            pressed = window.key("F10")
-            shown = window.wait(ZOOM)
-            result["pick_to_zoom"], result["release_to_zoom"] = shown - pressed, shown - window.released
+            window.look_gaps.clear()
+            answer("marker", window.key("Right", lambda: window.region(*box) != before))
+            window.look_gaps.clear()
+            answer("zoom", window.key("F10", lambda: window.matches(ZOOM)))
             time.sleep(1)
             result["idle_zoom"] = idle(app.pid)
             window.key("Escape")
@@ -636,7 +690,7 @@ def main():
     args = parser.parse_args()
     args.bin_dir, args.src_dir = os.path.abspath(args.bin_dir), os.path.abspath(args.src_dir)
     root = tempfile.mkdtemp(prefix="pelorix-bench-")
-    out = {"key_hold": KEY_HOLD}
+    out = {"key_hold": KEY_HOLD, "button_hold": BUTTON_HOLD}
     jobs = []
     if args.only in (None, "fetch"):
         jobs += [fetch_whole, fetch_traced, fetch_idle, fetch_large]

@@ -145,22 +145,37 @@ def main():
             t = r["start_to_menu"] - 1.5
             row("latency", "start to the menu, less the picture's 1.5 s (%s)" % what, "%.0f ms" % (1000 * t), "< 100 ms",
                 t < 0.100)
-        hold = "key held %.0f ms" % (1000 * s.get("key_hold", 0.05))
-        if "key_to_map" in r and "fetch_to_plot" in r:
-            t = r["key_to_map"] + r["fetch_to_plot"]
-            row("latency", "\"Freeway Status\" to the map drawn, fetch aside (%s)" % what,
-                "%.1f ms: key down to map %.1f (from its release %.1f) + fetch end to plot %.1f" % (
-                    1000 * t, 1000 * r["key_to_map"], 1000 * r["release_to_map"], 1000 * r["fetch_to_plot"]),
+        key_hold, button_hold = 1000 * s.get("key_hold", 0.05), 1000 * s.get("button_hold", 0.08)
+
+        def release(t):
+            return "shown %.1f ms before the release" % (-1000 * t) if t < 0 else "%.1f ms after the release" % (1000 * t)
+
+        if "press_to_map" in r and "fetch_to_plot" in r:
+            t = r["press_to_map"] + r["fetch_to_plot"]
+            row("latency", "\"Freeway Status\" to the map drawn, fetch aside (%s; key held %.0f ms)" % (what, key_hold),
+                "%.1f ms: key down to map %.1f (%s) + fetch end to plot %.1f" % (
+                    1000 * t, 1000 * r["press_to_map"], release(r["release_to_map"]), 1000 * r["fetch_to_plot"]),
                 "< 30 ms", t < 0.030)
-        if "key_to_marker" in r:
-            t = r["key_to_marker"]
-            row("latency", "arrow key to the moved marker on the window (%s)" % hold,
-                "%.1f ms from the key down, %.1f ms from its release" % (1000 * t, 1000 * r["release_to_marker"]),
+        if "press_to_marker" in r:
+            t = r["press_to_marker"]
+            row("latency", "arrow key to the moved marker on the window (key held %.0f ms)" % key_hold,
+                "%.1f ms from the key down (%s)" % (1000 * t, release(r["release_to_marker"])),
                 "within a frame (%.1f ms)" % FRAME_MS, 1000 * t < FRAME_MS)
-        if "pick_to_zoom" in r:
-            row("latency", "pick to the zoom view on the window (%s)" % what,
-                "%.1f ms from the press, %.1f ms from the release" % (1000 * r["pick_to_zoom"],
-                                                                    1000 * r["release_to_zoom"]), "", None)
+        if "press_to_zoom" in r:
+            held = "button held %.0f ms" % button_hold if what == "mouse" else "F10 held %.0f ms" % key_hold
+            files = (us(whole_zoom) or 0) / 1000  # the whole view with its files, as drawn in memory
+            row("latency", "pick to the zoom view on the window (%s; %s)" % (what, held),
+                "%.1f ms from the press (%s)" % (1000 * r["press_to_zoom"], release(r["release_to_zoom"])),
+                "< 30 ms + the view with its files (%.1f ms)" % files, 1000 * r["press_to_zoom"] < 30 + files)
+        if "look_cost" in r:
+            c = r["look_cost"]
+            gaps = r.get("look_gap_max", {})
+            row("latency", "harness: one look at the window (%s session): 5 pixels / an 8 x 16 box, median (longest)" % what,
+                "%.2f (%.2f) / %.2f (%.2f) ms; longest gap between looks while watching: %s" % (
+                    c["pixels"]["median"], c["pixels"]["max"], c["box"]["median"], c["box"]["max"],
+                    ", ".join("%s %.1f ms" % (k, v) for k, v in sorted(gaps.items()))),
+                "gaps < a quarter frame (%.1f ms)" % (FRAME_MS / 4),
+                bool(gaps) and max(gaps.values()) < FRAME_MS / 4)
         if r.get("right_button_left_both"):
             row("latency", "right button in the zoom view (held 80 ms)", "left the zoom view and the area map", "", None)
         if "error" in r:
