@@ -12,8 +12,12 @@ app=$!
 wait_window Pelorix
 sleep 0.5
 xdotool search --name Pelorix windowfocus 2>/dev/null || true
-xdotool key Print
-for _ in $(seq 100); do [ -s "$work/screen-0001.png" ] && break; sleep 0.05; done
+# A loaded server can refuse the first key while the window is still being
+# mapped (BadWindow); press again until the picture is saved.
+for _ in $(seq 5); do
+  xdotool key Print 2>/dev/null || true
+  for _ in $(seq 40); do [ -s "$work/screen-0001.png" ] && break 2; sleep 0.05; done
+done
 # The frame: bar of colour 5 (magenta) at the top, the red disc, black elsewhere.
 got=$("$BIN_DIR/tests/pngpixel" "$work/screen-0001.png" 203 429 320 180 600 300 | tr '\n' ' ')
 [ "$got" = "AA00AA AA0000 000000 " ] || { echo "frame pixels: $got"; exit 1; }
