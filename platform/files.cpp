@@ -53,11 +53,13 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// The directory of a name in the current one, flushed so that a rename in
-// it is on the disk too. File systems that cannot flush a directory say so
-// with EINVAL; that is no failure of the rename.
-int SyncCurrentDirectory() {
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The directory that holds `path`, flushed so that a rename in it is on the
+// disk too. File systems that cannot flush a directory say so with EINVAL;
+// that is no failure of the rename.
+int SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
@@ -150,7 +152,7 @@ int ReplaceFile(const std::string& name, const std::string& temp_name, std::stri
     unlink(temp_name.c_str());
     return error;
   }
-  return SyncCurrentDirectory();
+  return SyncDirectoryOf(target);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& name, uint64_t max_bytes) {
@@ -215,6 +217,14 @@ FileStamp StampOf(const std::string& name) {
   stamp.modified_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   stamp.size = info.st_size;
   return stamp;
+}
+
+int CheckDirectory(const std::string& path, bool writable) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (writable && access(path.c_str(), W_OK | X_OK) != 0) return errno;
+  return 0;
 }
 
 std::string ErrorText(int error_number) {

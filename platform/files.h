@@ -35,11 +35,13 @@ std::FILE* CreateForWriting(const std::string& name);
 // writing one log add whole lines after each other, never over each other.
 std::FILE* CreateForAppending(const std::string& name);
 
-// Replaces the file whole or not at all: `bytes` go to temp_name, created
-// new and exclusively (a copy of an earlier run, or a link in its place, is
-// removed, never followed), flushed to the disk, then renamed over the
-// entry that matches name, and the directory flushed after it. On a failure
-// the old file stays and no copy is left. Returns 0 or the errno.
+// Replaces the file whole or not at all: `bytes` go to temp_name (beside
+// it, in the same directory), created new and exclusively (a copy of an
+// earlier run, or a link in its place, is removed, never followed), flushed
+// to the disk, then renamed over the entry that matches name (a link there
+// is replaced, not written through), and the directory flushed after it.
+// Readers see the old file or the new one, never a part. On a failure the
+// old file stays and no copy is left. Returns 0 or the errno.
 int ReplaceFile(const std::string& name, const std::string& temp_name, std::string_view bytes);
 
 // The whole file, or nothing (errno set) when it cannot be read, is not a
@@ -61,6 +63,10 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& name);
+
+// 0 when the path names a directory (links followed) that this program may
+// create files in (when `writable`); else ENOENT, ENOTDIR, EACCES and the like.
+int CheckDirectory(const std::string& path, bool writable);
 
 // The text of an errno (or of a refusal above) for messages.
 std::string ErrorText(int error_number);

@@ -7,9 +7,12 @@
 
 namespace platform {
 
-bool SaveFramePng(const ScreenState& screen, const std::string& path, std::string* error) {
+namespace {
+
+// The frame as red-green-blue bytes, described for libpng's simple API.
+std::vector<uint8_t> FrameRgb(const ScreenState& screen, png_image& image) {
   ModeGeometry geometry = GeometryOf(screen.mode);
-  png_image image{};
+  image = png_image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(geometry.width);
   image.height = static_cast<png_uint_32>(geometry.height);
@@ -21,11 +24,36 @@ bool SaveFramePng(const ScreenState& screen, const std::string& path, std::strin
     rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
     rgb[3 * i + 2] = static_cast<uint8_t>(colour);
   }
+  return rgb;
+}
+
+}  // namespace
+
+bool SaveFramePng(const ScreenState& screen, const std::string& path, std::string* error) {
+  png_image image;
+  std::vector<uint8_t> rgb = FrameRgb(screen, image);
   if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
     if (error != nullptr) *error = image.message;
     return false;
   }
   return true;
+}
+
+bool EncodeFramePng(const ScreenState& screen, std::string& bytes, std::string* error) {
+  png_image image;
+  std::vector<uint8_t> rgb = FrameRgb(screen, image);
+  png_alloc_size_t size = 0;
+  // The first call measures, the second writes.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr) != 0) {
+      bytes.resize(size);
+      return true;
+    }
+  }
+  if (error != nullptr) *error = image.message;
+  bytes.clear();
+  return false;
 }
 
 bool LoadPng(const std::string& path, RgbPicture& picture, std::string* error) {

@@ -7,6 +7,8 @@
 namespace platform {
 
 bool SaveFramePng(const ScreenState& screen, const std::string& path, std::string* error = nullptr);
+// The same picture as the bytes of a PNG file.
+bool EncodeFramePng(const ScreenState& screen, std::string& bytes, std::string* error = nullptr);
 
 // A PNG read back as red-green-blue triples, for tests.
 struct RgbPicture {

@@ -4,19 +4,28 @@
 //   mapshot OUT.png
 //   mapshot --zoom X,Y OUT.png   the zoom view a left-button pick at pixel
 //                                column X, row Y of that area map opens
+//   mapshot --publish DIR [OUT.png]
+//                                publishes the area map into DIR as the
+//                                station does after the fetch that left its
+//                                Brevanor.msg: map.png, states.csv, index.html
 // Exit status: 0 done, 1 a station file or the picture failed, 2 usage.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/publish.h"
+#include "fwymap/freeway/station_file.h"
 #include "fwymap/freeway/zoom_view.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/settings.h"
+#include "shared/lines.h"
+#include "shared/result_message.h"
 
 namespace {
 
@@ -29,10 +38,13 @@ struct Request {
   bool zoom = false;
   int zoom_x = 0;  // pixel column and row of the pick on the area map
   int zoom_y = 0;
+  std::string publish_dir;
 };
 
 void PrintUsage() {
-  std::fprintf(stderr, "usage: mapshot OUT.png\n       mapshot --zoom X,Y OUT.png\n");
+  std::fprintf(stderr,
+               "usage: mapshot OUT.png\n       mapshot --zoom X,Y OUT.png\n"
+               "       mapshot --publish DIR [OUT.png]\n");
 }
 
 // "X,Y" in pixels of the 640 x 480 area map.
@@ -59,6 +71,11 @@ bool ParseArguments(const std::vector<std::string>& arguments, Request& request)
       if (i + 1 == arguments.size() || !ParsePick(arguments[++i], request)) return false;
       continue;
     }
+    if (argument == "--publish") {
+      if (i + 1 == arguments.size()) return false;
+      request.publish_dir = arguments[++i];
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-') {
       std::fprintf(stderr, "mapshot: unknown option %s\n", argument.c_str());
       return false;
@@ -69,7 +86,11 @@ bool ParseArguments(const std::vector<std::string>& arguments, Request& request)
     }
     request.out_path = argument;
   }
-  return !request.out_path.empty();
+  if (request.zoom && !request.publish_dir.empty()) {
+    std::fprintf(stderr, "mapshot: the area map is published, not a zoom view\n");
+    return false;
+  }
+  return !request.out_path.empty() || !request.publish_dir.empty();
 }
 
 // True when all is well; otherwise says what is wrong.
@@ -94,6 +115,22 @@ bool DrawStationMap(platform::Pc& pc, freeway::MapState& map) {
   return true;
 }
 
+// The three files of the publish directory, after the fetch of Brevanor.msg.
+bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& directory) {
+  freeway::PublishState state;
+  if (!Ok(freeway::StartPublishing(state, directory))) return false;
+  std::string message;
+  std::optional<std::string> result = freeway::ReadStationFile("Brevanor.msg", shared::kResultMessageFileBytes, message);
+  if (!Ok(message)) return false;
+  freeway::FetchNote fetch;
+  freeway::TakeResultLine(shared::FirstLine(*result), fetch);
+  fetch.When = pc.clock().Now();
+  fetch.SteadySeconds = pc.clock().SteadySeconds();
+  if (fetch.ResultText.rfind("OK", 0) == 0)
+    return Ok(freeway::PublishMap(state, pc.screen().state(), map, fetch));
+  return Ok(freeway::PublishFailure(state, fetch));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +149,8 @@ int main(int argc, char** argv) {
   if (!DrawStationMap(pc, *map)) return kBadFiles;
   if (request.zoom && !Ok(freeway::DrawMouseZoomView(pc, *map, request.zoom_x, request.zoom_y)))
     return kBadFiles;
+  if (!request.publish_dir.empty() && !Publish(pc, *map, request.publish_dir)) return kBadFiles;
+  if (request.out_path.empty()) return kDone;
   std::string error;
   if (!platform::SaveFramePng(pc.screen().state(), request.out_path, &error)) {
     Ok(request.out_path + ": " + error);

@@ -1,0 +1,154 @@
+// FWYMAP.CFG: the refresh by itself, the publish directory and the mark style.
+#include "fwymap/freeway/station_options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "fwymap/freeway/station_file.h"
+#include "platform/files.h"
+#include "shared/lines.h"
+
+namespace freeway {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view text) {
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// Lines end at CR LF, as the PC writes them, or at LF alone, as a Linux editor does.
+std::vector<std::string> OptionLines(std::string_view text) {
+  std::vector<std::string> lines;
+  shared::LineReader reader(text);
+  while (std::optional<std::string> line = reader.Next()) {
+    std::string_view rest = *line;
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+      lines.emplace_back(rest.substr(0, end));
+    if (!rest.empty() || line->empty()) lines.emplace_back(rest);
+  }
+  return lines;
+}
+
+struct Key {
+  const char* name;
+  // "" or what is wrong with the value.
+  std::string (*take)(std::string_view value, StationOptions& options);
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string TakeRefresh(std::string_view value, StationOptions& options) {
+  if (SameWord(value, "off")) {
+    options.RefreshMinutes = 0;
+    return "";
+  }
+  int minutes = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+  if (error != std::errc() || end != value.data() + value.size() || minutes < 1 ||
+      minutes > kMaxRefreshMinutes)
+    return "refresh_minutes wants a whole number of minutes from 1 to " +
+           std::to_string(kMaxRefreshMinutes) + ", or off, not " + Quoted(value);
+  options.RefreshMinutes = minutes;
+  return "";
+}
+
+std::string TakePublish(std::string_view value, StationOptions& options) {
+  if (SameWord(value, "off")) {
+    options.PublishDirectory.clear();
+    return "";
+  }
+  std::string directory(value);
+  if (int error = platform::CheckDirectory(directory, true); error != 0)
+    return "publish_dir " + Quoted(value) + ": " + platform::ErrorText(error);
+  options.PublishDirectory = directory;
+  return "";
+}
+
+std::string TakeMarks(std::string_view value, StationOptions& options) {
+  if (SameWord(value, "classic")) {
+    options.Marks = MarkStyle::kClassic;
+  } else if (SameWord(value, "shapes")) {
+    options.Marks = MarkStyle::kShapes;
+  } else {
+    return "mark_style wants classic or shapes, not " + Quoted(value);
+  }
+  return "";
+}
+
+constexpr Key kKeys[] = {
+    {"refresh_minutes", TakeRefresh},
+    {"publish_dir", TakePublish},
+    {"mark_style", TakeMarks},
+};
+constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
+
+// "" or what is wrong with one line; `first_line` notes where each key was given.
+std::string TakeLine(std::string_view line, int number, int (&first_line)[kKeyCount],
+                     StationOptions& options) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text[0] == '#') return "";
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return "the line holds a control character";
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return Quoted(text) + " is not key = value";
+  std::string_view name = Trim(text.substr(0, equals));
+  std::string_view value = Trim(text.substr(equals + 1));
+  for (int k = 0; k < kKeyCount; ++k) {
+    if (!SameWord(name, kKeys[k].name)) continue;
+    if (first_line[k] != 0)
+      return std::string(kKeys[k].name) + " is given twice (first on line " +
+             std::to_string(first_line[k]) + ")";
+    first_line[k] = number;
+    if (value.empty()) return std::string(kKeys[k].name) + " has no value";
+    return kKeys[k].take(value, options);
+  }
+  if (name.empty()) return "no key before \"=\"";
+  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style";
+}
+
+}  // namespace
+
+std::string ParseStationOptions(std::string_view text, const std::string& file_name,
+                                StationOptions& options) {
+  options = StationOptions{};
+  int first_line[kKeyCount] = {};
+  std::vector<std::string> lines = OptionLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int number = static_cast<int>(i) + 1;
+    std::string problem = TakeLine(lines[i], number, first_line, options);
+    if (!problem.empty()) {
+      options = StationOptions{};
+      return file_name + " line " + std::to_string(number) + ": " + problem;
+    }
+  }
+  return "";
+}
+
+std::string ReadStationOptions(StationOptions& options) {
+  options = StationOptions{};
+  const std::string name = platform::ResolveName(kStationOptionsName);
+  errno = 0;
+  std::optional<std::string> bytes = platform::ReadWholeFile(name, kStationOptionsFileBytes);
+  if (!bytes) {
+    if (errno == ENOENT) return "";  // the file is optional
+    return FileProblem(name, errno);
+  }
+  return ParseStationOptions(*bytes, name, options);
+}
+
+}  // namespace freeway

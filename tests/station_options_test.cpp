@@ -1,0 +1,94 @@
+// FWYMAP.CFG: every good form is taken, every bad line is named with what is wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fwymap/freeway/station_options.h"
+#include "tests/station_dir.h"
+
+namespace {
+
+using freeway::MarkStyle;
+using freeway::StationOptions;
+
+TEST(StationOptions, GoodFiles) {
+  test_support::StationDir station;
+  std::filesystem::create_directory("pub");
+  struct Case {
+    const char* text;
+    int refresh;
+    const char* publish;
+    MarkStyle marks;
+  };
+  const Case cases[] = {
+      {"", 0, "", MarkStyle::kClassic},
+      {"refresh_minutes = 5\r\npublish_dir = pub\r\nmark_style = shapes\r\n", 5, "pub", MarkStyle::kShapes},
+      {"refresh_minutes=5\npublish_dir=pub\nmark_style=shapes", 5, "pub", MarkStyle::kShapes},
+      {"# a wall display\r\n\r\n  Refresh_Minutes =\t1440  \r\n\r\n", 1440, "", MarkStyle::kClassic},
+      {"refresh_minutes = off\npublish_dir = OFF\nMARK_STYLE = Classic\n", 0, "", MarkStyle::kClassic},
+      {"publish_dir = /tmp\n", 0, "/tmp", MarkStyle::kClassic},
+  };
+  for (const Case& c : cases) {
+    StationOptions options;
+    EXPECT_EQ(freeway::ParseStationOptions(c.text, "FWYMAP.CFG", options), "") << c.text;
+    EXPECT_EQ(options.RefreshMinutes, c.refresh) << c.text;
+    EXPECT_EQ(options.PublishDirectory, c.publish) << c.text;
+    EXPECT_EQ(options.Marks, c.marks) << c.text;
+  }
+}
+
+TEST(StationOptions, EveryBadLineIsNamed) {
+  test_support::StationDir station;
+  station.Write("plain.txt", "x");
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"refresh_minutes 5", "FWYMAP.CFG line 1: \"refresh_minutes 5\" is not key = value"},
+      {"# comment\r\n\r\nrefresh = 5\r\n",
+       "FWYMAP.CFG line 3: unknown key \"refresh\"; the keys are refresh_minutes, publish_dir, mark_style"},
+      {"= shapes", "FWYMAP.CFG line 1: no key before \"=\""},
+      {"mark_style =", "FWYMAP.CFG line 1: mark_style has no value"},
+      {"mark_style = round", "FWYMAP.CFG line 1: mark_style wants classic or shapes, not \"round\""},
+      {"mark_style = shapes\nmark_style = classic",
+       "FWYMAP.CFG line 2: mark_style is given twice (first on line 1)"},
+      {"mark_style = sha\x01pes", "FWYMAP.CFG line 1: the line holds a control character"},
+      {"publish_dir = missing", "FWYMAP.CFG line 1: publish_dir \"missing\": No such file or directory"},
+      {"publish_dir = plain.txt", "FWYMAP.CFG line 1: publish_dir \"plain.txt\": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    StationOptions options;
+    options.RefreshMinutes = 7;
+    EXPECT_EQ(freeway::ParseStationOptions(c.text, "FWYMAP.CFG", options), c.message) << c.text;
+    EXPECT_EQ(options.RefreshMinutes, 0) << "a refused file applies nothing: " << c.text;
+  }
+  for (const char* value : {"0", "-3", "5.5", "1441", "five", "5 min", "99999999999"}) {
+    StationOptions options;
+    EXPECT_EQ(freeway::ParseStationOptions("mark_style = shapes\nrefresh_minutes = " + std::string(value),
+                                           "FWYMAP.CFG", options),
+              "FWYMAP.CFG line 2: refresh_minutes wants a whole number of minutes from 1 to 1440, or off, "
+              "not \"" + std::string(value) + "\"");
+    EXPECT_EQ(options.Marks, MarkStyle::kClassic) << value;
+  }
+}
+
+TEST(StationOptions, TheFileIsOptionalAndFoundInAnyCase) {
+  test_support::StationDir station;
+  StationOptions options;
+  EXPECT_EQ(freeway::ReadStationOptions(options), "");
+  EXPECT_EQ(options.RefreshMinutes, 0);
+  station.Write("fwymap.cfg", "refresh_minutes = 3\r\n");
+  EXPECT_EQ(freeway::ReadStationOptions(options), "");
+  EXPECT_EQ(options.RefreshMinutes, 3);
+  station.Write("fwymap.cfg", "refresh_minutes = 3\r\nzoom = 2\r\n");
+  EXPECT_EQ(freeway::ReadStationOptions(options), "fwymap.cfg line 2: unknown key \"zoom\"; the keys are "
+                                                   "refresh_minutes, publish_dir, mark_style");
+  station.Remove("fwymap.cfg");
+  std::filesystem::create_directory("FWYMAP.CFG");
+  std::string message = freeway::ReadStationOptions(options);
+  EXPECT_EQ(message.rfind("FWYMAP.CFG ", 0), 0u) << message;
+}
+
+}  // namespace
