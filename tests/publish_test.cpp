@@ -63,13 +63,29 @@ TEST(PublishReaders, NamesLabelsAndTheResultLine) {
   EXPECT_FLOAT_EQ(labels[0].Column, 13.05f);
   EXPECT_EQ(labels[1].Text, "Venice");
 
-  freeway::FetchNote note;
-  freeway::TakeResultLine("17:30:00 12-22-2026 OK" + std::string(52, ' '), note);
-  EXPECT_EQ(note.ResultText, "OK");
-  EXPECT_EQ(note.DataTime, "17:30:00 12-22-2026");
-  freeway::TakeResultLine("12-22-2026 17:31:05 BUSY" + std::string(50, ' '), note);
-  EXPECT_EQ(note.ResultText, "BUSY");
-  EXPECT_EQ(note.DataTime, "") << "a failure carries the PC's time, not the data's";
+  struct Case {
+    const char* line;
+    platform::LocalTime when;
+    const char* result;
+    const char* data_time;
+  };
+  const std::string blanks(52, ' ');
+  const Case cases[] = {
+      {"05:30:01 12-22-2026 OK", {2026, 12, 22, 3, 17, 31, 12, 0}, "OK", "12-22-2026 17:30:01"},
+      {"05:30:01 12-22-2026 OK", {2026, 12, 22, 3, 5, 31, 12, 0}, "OK", "12-22-2026 05:30:01"},
+      {"11:55:00 12-21-2026 OK", {2026, 12, 22, 3, 0, 5, 0, 0}, "OK", "12-21-2026 23:55:00"},
+      {"12:15:00 12-22-2026 OK", {2026, 12, 22, 3, 12, 20, 0, 0}, "OK", "12-22-2026 12:15:00"},
+      {"12:15:00 12-22-2026 OK", {2026, 12, 22, 3, 0, 20, 0, 0}, "OK", "12-22-2026 00:15:00"},
+      {"17:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 31, 0, 0}, "OK", "12-22-2026 17:30:00"},
+      {"5:30 PM  12-22-2026 OK", {2026, 12, 22, 3, 17, 31, 0, 0}, "OK", "5:30 PM  12-22-2026"},
+      {"12-22-2026 17:31:05 BUSY", {2026, 12, 22, 3, 17, 31, 5, 0}, "BUSY", ""},
+  };
+  for (const Case& c : cases) {
+    freeway::FetchNote note = freeway::NoteOfFetch(c.line + blanks, c.when, 5);
+    EXPECT_EQ(note.ResultText, c.result) << c.line;
+    EXPECT_EQ(note.DataTime, c.data_time) << c.line << " at " << c.when.hour;
+    EXPECT_EQ(note.SteadySeconds, 5);
+  }
 }
 
 TEST(StatesCsv, EveryDetectorLine) {
@@ -80,11 +96,11 @@ TEST(StatesCsv, EveryDetectorLine) {
   map->DetectorX[3] = 346000;
   map->DetectorY[3] = 3730000;
   map->StatusText = "3x";  // detector 2 has no class, detector 3 no character
-  EXPECT_EQ(freeway::StatesCsv(*map, {"405N000.00", "A,\"B\""}, "17:30:00 12-22-2026"),
+  EXPECT_EQ(freeway::StatesCsv(*map, {"405N000.00", "A,\"B\""}, "12-22-2026 17:30:00"),
             "line,station,latitude,longitude,class,meaning,time\r\n"
-            "1,405N000.00,33.784320,-118.092050,3,possible incident,17:30:00 12-22-2026\r\n"
-            "2,\"A,\"\"B\"\"\",,,,no data,17:30:00 12-22-2026\r\n"
-            "3,,33.698804,-118.661676,,no data,17:30:00 12-22-2026\r\n");
+            "1,405N000.00,33.784320,-118.092050,3,possible incident,12-22-2026 17:30:00\r\n"
+            "2,\"A,\"\"B\"\"\",,,,no data,12-22-2026 17:30:00\r\n"
+            "3,,33.698804,-118.661676,,no data,12-22-2026 17:30:00\r\n");
 }
 
 // Two places on a region of 1 km a text column and a text row; nine
@@ -163,14 +179,14 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   freeway::FetchNote busy{"BUSY", "", {2026, 12, 22, 3, 17, 45, 2, 0}, 1810};
   ASSERT_EQ(freeway::PublishFailure(state, busy), "");
   std::string page = station.Read("pub/index.html");
-  EXPECT_NE(page.find("Last fetch: BUSY at 17:45:02 on 12-22-2026"), std::string::npos) << page;
+  EXPECT_NE(page.find("Last fetch: BUSY at 12-22-2026 17:45:02"), std::string::npos) << page;
   EXPECT_NE(page.find("No map yet"), std::string::npos) << page;
   EXPECT_EQ(page.find("<img"), std::string::npos) << page;
 
   platform::Screen screen;
   screen.SetMode(platform::VideoMode::kVga640x480);
   screen.SetPixel(10, 20, 13);
-  freeway::FetchNote ok{"OK", "17:30:00 12-22-2026", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000};
+  freeway::FetchNote ok{"OK", "12-22-2026 17:30:00", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000};
   ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, ok), "");
   platform::RgbPicture picture;
   ASSERT_TRUE(platform::LoadPng("pub/map.png", picture));
@@ -180,8 +196,8 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   EXPECT_EQ(station.Read("pub/states.csv"), freeway::StatesCsv(*f.map, f.names, ok.DataTime));
   page = station.Read("pub/index.html");
   for (const char* part :
-       {"<meta http-equiv=\"refresh\" content=\"60\">", "Last fetch: OK at 17:32:10 on 12-22-2026",
-        "<p id=\"time\">Data of 17:30:00 12-22-2026, fetched at 17:32:10 on 12-22-2026</p>",
+       {"<meta http-equiv=\"refresh\" content=\"60\">", "Last fetch: OK at 12-22-2026 17:32:10",
+        "<p id=\"time\">Data of 12-22-2026 17:30:00, fetched at 12-22-2026 17:32:10</p>",
         "<img id=\"map\" src=\"map.png?1\" width=\"640\" height=\"480\"", "<h3>405 South</h3>",
         "<li><b>Beta to Alpha</b>: 2 detectors below 20 MPH (405S000.00 to 405S000.55)</li>",
         "<li><b>near Alpha</b>: 1 detector below 20 MPH, 1 possible incident (405N000.00 to 405N000.55)</li>",
@@ -195,8 +211,8 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   ASSERT_EQ(freeway::PublishFailure(state, busy), "");
   page = station.Read("pub/index.html");
   for (const char* part :
-       {"Last fetch: BUSY at 17:45:02 on 12-22-2026",
-        "<p id=\"time\" class=\"old\">Data of 17:30:00 12-22-2026, fetched at 17:32:10 on 12-22-2026: "
+       {"Last fetch: BUSY at 12-22-2026 17:45:02",
+        "<p id=\"time\" class=\"old\">Data of 12-22-2026 17:30:00, fetched at 12-22-2026 17:32:10: "
         "13 minutes old</p>",
         "src=\"map.png?1\"", "<li><b>Beta to Alpha</b>"})
     EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;

@@ -1,7 +1,9 @@
 // The published map: picture, states and page, each file replaced whole.
 #include "fwymap/freeway/publish.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -144,7 +146,7 @@ std::string AgeText(double seconds) {
 }
 
 std::string ClockText(const platform::LocalTime& when) {
-  return platform::TimeText(when) + " on " + platform::DateText(when);
+  return platform::DateText(when) + " " + platform::TimeText(when);
 }
 
 std::string SpotHtml(const SlowSpot& spot, const std::vector<std::string>& names) {
@@ -227,11 +229,39 @@ std::string RoadOfStation(std::string_view name) {
   return std::string(route) + " " + direction;
 }
 
-void TakeResultLine(std::string_view line, FetchNote& note) {
-  note.ResultText = std::string(Trim(shared::Columns(line, 21, 32)));
-  // The message's own time and date lead a line of an accepted reply.
-  bool accepted = note.ResultText.rfind("OK", 0) == 0 || note.ResultText.rfind("Data Expired", 0) == 0;
-  note.DataTime = accepted ? std::string(Trim(shared::Columns(line, 1, 19))) : "";
+FetchNote NoteOfFetch(std::string_view result_line, const platform::LocalTime& when,
+                      double steady_seconds) {
+  FetchNote note;
+  note.When = when;
+  note.SteadySeconds = steady_seconds;
+  note.ResultText = std::string(Trim(shared::Columns(result_line, 21, 32)));
+  // The message's own time and date lead the line of an accepted reply.
+  if (note.ResultText.rfind("OK", 0) != 0 && note.ResultText.rfind("Data Expired", 0) != 0) return note;
+  std::string_view time = shared::Columns(result_line, 1, 8);
+  std::string_view date = Trim(shared::Columns(result_line, 10, 19));
+  bool digits = time.size() == 8;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) digits = digits && IsDigit(time[i]);
+  if (!digits) {
+    note.DataTime = std::string(Trim(shared::Columns(result_line, 1, 19)));
+    return note;
+  }
+  int hour = (time[0] - '0') * 10 + (time[1] - '0');
+  int minute = (time[3] - '0') * 10 + (time[4] - '0');
+  int second = (time[6] - '0') * 10 + (time[7] - '0');
+  if (hour <= 12) {
+    const int day = 24 * 3600;
+    const int now = (when.hour * 60 + when.minute) * 60 + when.second;
+    auto apart = [&](int h) {
+      int d = std::abs((h * 60 + minute) * 60 + second - now) % day;
+      return std::min(d, day - d);
+    };
+    hour %= 12;
+    if (apart(hour + 12) < apart(hour)) hour += 12;
+  }
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", hour, minute, second);
+  note.DataTime = std::string(date) + " " + stamp;
+  return note;
 }
 
 std::vector<std::string> StationNamesOf(std::string_view sensor_file) {

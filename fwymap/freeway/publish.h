@@ -44,12 +44,16 @@ struct SlowSpot {
 // How a fetch ended, as the area map saw it.
 struct FetchNote {
   std::string ResultText;    // "OK", "BUSY", "No result" ...
-  std::string DataTime;      // the data message's time and date; "" after a failure
+  std::string DataTime;      // "mm-dd-yyyy hh:mm:ss" of the data; "" after a failure
   platform::LocalTime When;  // the PC clock when the fetch ended
   double SteadySeconds = 0;  // the same moment on the steady clock
 };
-// Result and data time from the first line of "Brevanor.msg".
-void TakeResultLine(std::string_view line, FetchNote& note);
+// The note of a fetch that ended at `when` and left `result_line`, the first
+// line of "Brevanor.msg". The line keeps the data's time of day without its
+// half-day mark; an accepted reply is at most minutes from the PC clock, so
+// the hour is the one of the 24 nearest `when`.
+FetchNote NoteOfFetch(std::string_view result_line, const platform::LocalTime& when,
+                      double steady_seconds);
 
 struct PublishState {
   std::string Directory;

@@ -122,10 +122,8 @@ bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& 
   std::string message;
   std::optional<std::string> result = freeway::ReadStationFile("Brevanor.msg", shared::kResultMessageFileBytes, message);
   if (!Ok(message)) return false;
-  freeway::FetchNote fetch;
-  freeway::TakeResultLine(shared::FirstLine(*result), fetch);
-  fetch.When = pc.clock().Now();
-  fetch.SteadySeconds = pc.clock().SteadySeconds();
+  freeway::FetchNote fetch =
+      freeway::NoteOfFetch(shared::FirstLine(*result), pc.clock().Now(), pc.clock().SteadySeconds());
   if (fetch.ResultText.rfind("OK", 0) == 0)
     return Ok(freeway::PublishMap(state, pc.screen().state(), map, fetch));
   return Ok(freeway::PublishFailure(state, fetch));
