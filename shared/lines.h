@@ -44,4 +44,7 @@ std::string FirstLine(std::string_view bytes);
 // Characters a to b (from 1) of a line; positions beyond its end are absent.
 std::string_view Columns(std::string_view line, size_t first, size_t last);
 
+// The text without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view text);
+
 }  // namespace shared

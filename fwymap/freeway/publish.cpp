@@ -19,13 +19,7 @@ namespace freeway {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+using shared::TrimBlanks;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -213,7 +207,7 @@ LatLon UtmToLatLon(double easting, double northing) {
 
 std::string RoadOfStation(std::string_view name) {
   static const char* const kDirections[] = {"North", "South", "East", "West"};
-  std::string_view text = Trim(name);
+  std::string_view text = TrimBlanks(name);
   size_t digits = 0;
   while (digits < text.size() && IsDigit(text[digits])) ++digits;
   size_t at = digits;
@@ -234,15 +228,15 @@ FetchNote NoteOfFetch(std::string_view result_line, const platform::LocalTime& w
   FetchNote note;
   note.When = when;
   note.SteadySeconds = steady_seconds;
-  note.ResultText = std::string(Trim(shared::Columns(result_line, 21, 32)));
+  note.ResultText = std::string(TrimBlanks(shared::Columns(result_line, 21, 32)));
   // The message's own time and date lead the line of an accepted reply.
   if (note.ResultText.rfind("OK", 0) != 0 && note.ResultText.rfind("Data Expired", 0) != 0) return note;
   std::string_view time = shared::Columns(result_line, 1, 8);
-  std::string_view date = Trim(shared::Columns(result_line, 10, 19));
+  std::string_view date = TrimBlanks(shared::Columns(result_line, 10, 19));
   bool digits = time.size() == 8;
   for (size_t i : {0, 1, 3, 4, 6, 7}) digits = digits && IsDigit(time[i]);
   if (!digits) {
-    note.DataTime = std::string(Trim(shared::Columns(result_line, 1, 19)));
+    note.DataTime = std::string(TrimBlanks(shared::Columns(result_line, 1, 19)));
     return note;
   }
   int hour = (time[0] - '0') * 10 + (time[1] - '0');
@@ -271,7 +265,7 @@ std::vector<std::string> StationNamesOf(std::string_view sensor_file) {
   while (!lines.AtEnd() && names.size() < static_cast<size_t>(kDetectorCapacity)) {
     std::string line = *lines.Next();
     if (line.compare(0, 3, "END") == 0) break;
-    names.emplace_back(Trim(shared::Columns(line, 1, 10)));
+    names.emplace_back(TrimBlanks(shared::Columns(line, 1, 10)));
   }
   return names;
 }

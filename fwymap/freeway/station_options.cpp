@@ -14,13 +14,7 @@ namespace freeway {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+using shared::TrimBlanks;
 
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -100,14 +94,14 @@ constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
 // "" or what is wrong with one line; `first_line` notes where each key was given.
 std::string TakeLine(std::string_view line, int number, int (&first_line)[kKeyCount],
                      StationOptions& options) {
-  std::string_view text = Trim(line);
+  std::string_view text = TrimBlanks(line);
   if (text.empty() || text[0] == '#') return "";
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return "the line holds a control character";
   size_t equals = text.find('=');
   if (equals == std::string_view::npos) return Quoted(text) + " is not key = value";
-  std::string_view name = Trim(text.substr(0, equals));
-  std::string_view value = Trim(text.substr(equals + 1));
+  std::string_view name = TrimBlanks(text.substr(0, equals));
+  std::string_view value = TrimBlanks(text.substr(equals + 1));
   for (int k = 0; k < kKeyCount; ++k) {
     if (!SameWord(name, kKeys[k].name)) continue;
     if (first_line[k] != 0)
