@@ -169,14 +169,17 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   for (const std::string& name : f.names) sensors += name + std::string(20 - name.size(), ' ') + "\r\n";
   station.Write("Sensor.utm", sensors + "END\r\n");
   station.Write("Fwylabel.txt", "15,10,\"Alpha\"\r\n15,35,\"405\"\r\n15,60,\"Beta\"\r\n0,0,\"END\"\r\n");
-  std::filesystem::create_directory("pub");
   freeway::PublishState state;
+  freeway::FetchNote busy{"BUSY", "", {2026, 12, 22, 3, 17, 45, 2, 0}, 1810};
+  ASSERT_EQ(freeway::PublishFailure(state, busy), "");
+  EXPECT_FALSE(std::filesystem::exists(freeway::kPublishedPage)) << "no directory, nothing published";
+
+  std::filesystem::create_directory("pub");
   ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
   EXPECT_EQ(state.StationNames, f.names);
   ASSERT_EQ(state.Labels.size(), 2u);
 
   // Before any map, a failure says so and shows none.
-  freeway::FetchNote busy{"BUSY", "", {2026, 12, 22, 3, 17, 45, 2, 0}, 1810};
   ASSERT_EQ(freeway::PublishFailure(state, busy), "");
   std::string page = station.Read("pub/index.html");
   EXPECT_NE(page.find("Last fetch: BUSY at 12-22-2026 17:45:02"), std::string::npos) << page;

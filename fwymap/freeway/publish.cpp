@@ -116,11 +116,12 @@ std::string NearestLabel(const std::vector<LabelPoint>& points, double x, double
 }
 
 std::string PathIn(const std::string& directory, const char* name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
+  if (directory.back() == '/') return directory + name;
   return directory + "/" + name;
 }
 
 std::string Replace(const std::string& directory, const char* name, std::string_view bytes) {
+  if (directory.empty()) return "";  // publishing is off
   std::string path = PathIn(directory, name);
   int error = platform::ReplaceFile(path, path + ".new", bytes);
   return error == 0 ? "" : "Publishing " + path + ": " + platform::ErrorText(error);
@@ -410,6 +411,7 @@ std::string StartPublishing(PublishState& state, const std::string& directory) {
 
 std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
                        const MapState& map, const FetchNote& fetch) {
+  if (state.Directory.empty()) return "";
   std::string picture, error;
   if (!platform::EncodeFramePng(frame, picture, &error)) return "Publishing the map: " + error;
   // The picture and the states first: the page never names a picture older than itself.

@@ -56,7 +56,7 @@ FetchNote NoteOfFetch(std::string_view result_line, const platform::LocalTime& w
                       double steady_seconds);
 
 struct PublishState {
-  std::string Directory;
+  std::string Directory;  // "": nothing is published
   std::vector<std::string> StationNames;  // of detector J at J - 1
   std::vector<MapLabel> Labels;           // place names only
   // The last map published, which the page keeps after a failed fetch.
