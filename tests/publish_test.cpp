@@ -33,27 +33,34 @@ TEST(UtmToLatLon, AgreesWithProjOverTheRegion) {
   EXPECT_LT(worst, 1e-7) << "degrees; 1e-7 is about a centimetre";
 }
 
-TEST(RoadOfStation, RouteAndDirectionOrOther) {
+TEST(ReadStationName, RouteDirectionAndStation) {
   struct Case {
     const char* name;
     const char* road;
+    long number;
   };
   const Case cases[] = {
-      {"405N000.55", "405 North"}, {"  5S717045", "5 South"}, {"002E001.10", "2 East"},
-      {"101-w 12", "101 West"},    {"710 N", "710 North"},    {"405N", "405 North"},
-      {"I405N", "other"},          {"405", "other"},          {"405X001.00", "other"},
-      {"405NB1", "other"},         {"", "other"},             {"12345N", "other"},
+      {"405N771826", "405 North", 771826}, {"005SC04198", "5 South", 1204198},
+      {"002E8012AB", "2 East", 0},         {"101W", "101 West", 0},
+      {"710N 12345", "710 North", 0},      {"405nC04198", "other", 0},
+      {"I405N77182", "other", 0},          {"405", "other", 0},
+      {"405X771826", "other", 0},          {"40N7718266", "other", 0},
+      {"", "other", 0},                    {"405N04198", "405 North", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(freeway::RoadOfStation(c.name), c.road) << c.name;
+  for (const Case& c : cases) {
+    freeway::StationName station = freeway::ReadStationName(c.name);
+    EXPECT_EQ(station.Road, c.road) << c.name;
+    EXPECT_EQ(station.Number, c.number) << c.name;
+  }
 }
 
 TEST(PublishReaders, NamesLabelsAndTheResultLine) {
-  EXPECT_EQ(freeway::StationNamesOf("405N000.00     398895           3738778\r\n"
+  EXPECT_EQ(freeway::StationNamesOf("405N771826     398895           3738778\r\n"
                                     "  ramp  7 ,,\r\n"
                                     "short\r\n"
                                     "END\r\n"
-                                    "405N009.99     1                1\r\n"),
-            (std::vector<std::string>{"405N000.00", "ramp  7", "short"}));
+                                    "405N771840     1                1\r\n"),
+            (std::vector<std::string>{"405N771826", "ramp  7", "short"}));
   std::vector<MapLabel> labels =
       freeway::PlaceLabelsOf("14,13.05,\"Santa Monica\"\r\n25,45.45,\"405\"\r\n16,16.3,Venice\r\n"
                              "0,0,\"END\"\r\n3,3,\"Hidden\"\r\n");
@@ -96,9 +103,9 @@ TEST(StatesCsv, EveryDetectorLine) {
   map->DetectorX[3] = 346000;
   map->DetectorY[3] = 3730000;
   map->StatusText = "3x";  // detector 2 has no class, detector 3 no character
-  EXPECT_EQ(freeway::StatesCsv(*map, {"405N000.00", "A,\"B\""}, "12-22-2026 17:30:00"),
+  EXPECT_EQ(freeway::StatesCsv(*map, {"405N771826", "A,\"B\""}, "12-22-2026 17:30:00"),
             "line,station,latitude,longitude,class,meaning,time\r\n"
-            "1,405N000.00,33.784320,-118.092050,3,possible incident,12-22-2026 17:30:00\r\n"
+            "1,405N771826,33.784320,-118.092050,3,possible incident,12-22-2026 17:30:00\r\n"
             "2,\"A,\"\"B\"\"\",,,,no data,12-22-2026 17:30:00\r\n"
             "3,,33.698804,-118.661676,,no data,12-22-2026 17:30:00\r\n");
 }
@@ -115,9 +122,9 @@ struct SlowFixture {
       int32_t y;
     };
     const Detector detectors[] = {
-        {"405N000.00", 10000, 15000}, {"405N000.55", 20000, 15000}, {"405N001.10", 30000, 15000},
-        {"405N001.65", 60000, 15000}, {"405S000.00", 60000, 14000}, {"405N002.20", 0, 0},
-        {"405N002.75", 62000, 15000}, {"RAMP 7", 30000, 16000},     {"405S000.55", 30000, 14000},
+        {"405N771826", 10000, 15000}, {"405N771840", 20000, 15000}, {"405N771851", 30000, 15000},
+        {"405N771866", 60000, 15000}, {"405SC04198", 60000, 14000}, {"405N771880", 0, 0},
+        {"405N771893", 62000, 15000}, {"RAMP 7", 30000, 16000},     {"405S771520", 30000, 14000},
     };
     for (const Detector& d : detectors) {
       names.push_back(d.name);
@@ -202,8 +209,10 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
        {"<meta http-equiv=\"refresh\" content=\"60\">", "Last fetch: OK at 12-22-2026 17:32:10",
         "<p id=\"time\">Data of 12-22-2026 17:30:00, fetched at 12-22-2026 17:32:10</p>",
         "<img id=\"map\" src=\"map.png?1\" width=\"640\" height=\"480\"", "<h3>405 South</h3>",
-        "<li><b>Beta to Alpha</b>: 2 detectors below 20 MPH (405S000.00 to 405S000.55)</li>",
-        "<li><b>near Alpha</b>: 1 detector below 20 MPH, 1 possible incident (405N000.00 to 405N000.55)</li>",
+        "<li><b>Beta to Alpha</b>: 2 detectors below 20 MPH (stations 1204198 to 771520)</li>",
+        "<li><b>near Alpha</b>: 1 detector below 20 MPH, 1 possible incident (stations 771826 to 771840)</li>",
+        "<li><b>near Beta</b>: 1 possible incident (station 771893)</li>",
+        "<li><b>near Alpha</b>: 1 detector below 20 MPH (RAMP 7)</li>",
         "<a href=\"states.csv\">"})
     EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
   EXPECT_LT(page.find("<h3>405 North</h3>"), page.find("<h3>other</h3>"));

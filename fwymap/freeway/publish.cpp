@@ -153,8 +153,17 @@ std::string SpotHtml(const SlowSpot& spot, const std::vector<std::string>& names
     if (!what.empty()) what += ", ";
     what += Count(spot.Incident, "possible incident", "possible incidents");
   }
-  std::string stations = NameOf(names, spot.FirstDetector);
-  if (spot.LastDetector != spot.FirstDetector) stations += " to " + NameOf(names, spot.LastDetector);
+  // The stations at the ends by their numbers, or by their names where these have none.
+  const std::string& first_name = NameOf(names, spot.FirstDetector);
+  const std::string& last_name = NameOf(names, spot.LastDetector);
+  long first = ReadStationName(first_name).Number, last = ReadStationName(last_name).Number;
+  std::string stations;
+  if (spot.LastDetector == spot.FirstDetector)
+    stations = first != 0 ? "station " + std::to_string(first) : first_name;
+  else if (first != 0 && last != 0)
+    stations = "stations " + std::to_string(first) + " to " + std::to_string(last);
+  else
+    stations = first_name + " to " + last_name;
   std::string html = "<li>";
   if (!place.empty()) html += "<b>" + HtmlText(place) + "</b>: ";
   html += HtmlText(what);
@@ -206,22 +215,24 @@ LatLon UtmToLatLon(double easting, double northing) {
   return {phi * 180 / kPi, kCentralMeridian + lambda * 180 / kPi};
 }
 
-std::string RoadOfStation(std::string_view name) {
+StationName ReadStationName(std::string_view name) {
   static const char* const kDirections[] = {"North", "South", "East", "West"};
-  std::string_view text = TrimBlanks(name);
-  size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  size_t at = digits;
-  if (at < text.size() && (text[at] == ' ' || text[at] == '-')) ++at;
-  if (digits == 0 || digits > 4 || at >= text.size()) return "other";
-  char letter = static_cast<char>(text[at] & ~0x20);
-  const char* direction = letter == 'N' ? kDirections[0] : letter == 'S' ? kDirections[1]
-                          : letter == 'E' ? kDirections[2] : letter == 'W' ? kDirections[3] : nullptr;
-  // "405North" or "405 Nb" are not the layout; a letter must not follow.
-  if (direction == nullptr || (at + 1 < text.size() && IsLetter(text[at + 1]))) return "other";
-  std::string_view route = text.substr(0, digits);
+  static constexpr std::string_view kLetters = "NSEW";
+  static constexpr std::string_view kDistricts = "123456789ABCDEF";
+  StationName station;
+  if (name.size() < 4 || !IsDigit(name[0]) || !IsDigit(name[1]) || !IsDigit(name[2])) return station;
+  size_t direction = kLetters.find(name[3]);
+  if (direction == std::string_view::npos) return station;
+  std::string_view route = name.substr(0, 3);
   while (route.size() > 1 && route[0] == '0') route.remove_prefix(1);
-  return std::string(route) + " " + direction;
+  station.Road = std::string(route) + " " + kDirections[direction];
+  std::string_view code = name.substr(4);
+  size_t district = code.empty() ? std::string_view::npos : kDistricts.find(code[0]);
+  bool digits = code.size() == 6;
+  for (size_t i = 1; digits && i < code.size(); ++i) digits = IsDigit(code[i]);
+  if (district != std::string_view::npos && digits)
+    station.Number = static_cast<long>(district + 1) * 100000 + std::stol(std::string(code.substr(1)));
+  return station;
 }
 
 FetchNote NoteOfFetch(std::string_view result_line, const platform::LocalTime& when,
@@ -317,7 +328,7 @@ std::vector<SlowSpot> FindSlowSpots(const MapState& map, const std::vector<std::
   };
   std::vector<Road> roads;
   for (int j = 1; j <= DetectorCountOf(map); ++j) {
-    std::string road = RoadOfStation(NameOf(names, j));
+    std::string road = ReadStationName(NameOf(names, j)).Road;
     size_t r = 0;
     while (r < roads.size() && roads[r].name != road) ++r;
     if (r == roads.size()) roads.push_back({road, {}});

@@ -25,9 +25,15 @@ struct MapLabel {
   std::string Text;
 };
 
-// A station name's freeway and direction: "405N000.55" is "405 North".
-// Names without that layout give "other".
-std::string RoadOfStation(std::string_view name);
+// Characters 1 to 10 of a Sensor.utm line: the route in three digits, the
+// direction N, S, E or W, and the station, its district as one hexadecimal
+// digit and its five-digit number there. "005NC04198" is "5 North", station
+// 1204198. Names without the route and direction give "other".
+struct StationName {
+  std::string Road = "other";
+  long Number = 0;  // 0: the name gives none
+};
+StationName ReadStationName(std::string_view name);
 
 // A run of neighbouring detectors of one road, each slower than 20 MPH or at
 // a possible incident.

@@ -17,9 +17,10 @@ mkdir "$station" "$work/pub"
 cp "$SRC_DIR"/data/{Coast.utm,Xyminmax.txt,Sensor.utm,Fwylabel.txt,Map?.grh} "$station/"
 cd "$station"
 
-# Free flow everywhere but detector lines 10 to 15, slower than 20 MPH.
+# Free flow everywhere but detector lines 3 to 8 (of northbound route 2),
+# slower than 20 MPH.
 detectors=$(tr '\r' '\n' < Sensor.utm | grep -cv '^END' || true)
-awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j >= 10 && j <= 15 ? "2" : "0"); printf "\r\n" }' \
+awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j >= 3 && j <= 8 ? "2" : "0"); printf "\r\n" }' \
   > SENSOR.STA
 printf '17:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
 name() { tr -d '\r' < Sensor.utm | sed -n "${1}p" | cut -c1-10 | sed 's/ *$//; s/^ *//'; }
@@ -29,10 +30,11 @@ for file in map.png states.csv index.html; do
   [ -s "$work/pub/$file" ] || fail "$file was not published"
   [ ! -e "$work/pub/$file.new" ] || fail "$file.new was left beside $file"
 done
-grep -q "^12,$(name 12),[0-9.]*,-[0-9.]*,2,below 20 MPH,12-22-2026 17:30:00"$'\r'"\$" "$work/pub/states.csv" ||
-  fail "states.csv line 12: $(sed -n 13p "$work/pub/states.csv")"
+grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,12-22-2026 17:30:00"$'\r'"\$" "$work/pub/states.csv" ||
+  fail "states.csv line 5: $(sed -n 6p "$work/pub/states.csv")"
 
 python3 "$SRC_DIR/tests/e2e/publish_page.py" "$chromium" "$work/pub" "$work" \
   "Data of 12-22-2026 17:30:00" \
-  "6 detectors below 20 MPH ($(name 10) to $(name 15))" \
+  "<h3>2 North</h3>" \
+  "6 detectors below 20 MPH (stations $(name 3 | cut -c5-) to $(name 8 | cut -c5-))" \
   '<img id="map" src="map.png?1"'
