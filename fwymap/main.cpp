@@ -1,9 +1,11 @@
 // fwymap: the interactive program of the station.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/map_state.h"
+#include "fwymap/freeway/station_options.h"
 #include "fwymap/fwy.h"
 #include "fwymap/mouse.h"
 #include "platform/forms.h"
@@ -17,6 +19,13 @@ int main() {
   platform::PcBios bios(pc);
   mouse::MouseState mouse{bios};
   auto map = std::make_unique<freeway::MapState>();
+  // A settings file that does not read ends the station with its message:
+  // a feature set up for a wall display is never left off unnoticed.
+  if (std::string problem = freeway::ReadStationOptions(map->Options); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    platform::ShowRunTimeError(pc, problem);
+    return 1;
+  }
   fwy::FwyState fwy(pc, bios, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
   try {
     fwy::StartFwy(fwy);

@@ -1,6 +1,7 @@
 #include "platform/forms.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform {
 
@@ -356,9 +357,21 @@ void ShowRunTimeError(Pc& pc, const std::string& message) {
   Screen& screen = pc.screen();
   screen.SetMode(VideoMode::kText80);
   screen.SetTextColours(7, 0);
-  screen.Locate(1, 1);
-  screen.WriteLine(message);
-  screen.Locate(3, 1);
+  // A message longer than a row goes on over the next ones, broken at blanks.
+  const int columns = screen.geometry().columns;
+  std::string_view rest = message;
+  int row = 1;
+  while (rest.size() > static_cast<size_t>(columns) && row < screen.geometry().rows - 2) {
+    size_t cut = rest.rfind(' ', columns);
+    if (cut == 0 || cut == std::string_view::npos) cut = columns;
+    screen.Locate(row++, 1);
+    screen.WriteLine(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  }
+  screen.Locate(row, 1);
+  screen.WriteLine(rest);
+  screen.Locate(row + 2, 1);
   screen.WriteLine("Press any key to end the program");
   pc.Pump();
   // Only a key pressed once the message is there ends it.

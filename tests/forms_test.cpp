@@ -353,4 +353,16 @@ TEST(Forms, ARunTimeErrorIsShownUntilAKeyOrTenSeconds) {
   }
 }
 
+// A message longer than a row is broken at a blank and goes on below.
+TEST(Forms, ALongRunTimeErrorGoesOnOverTheNextRows) {
+  Rig rig;
+  rig.backend.on_wait = [](Keyboard& keyboard) { keyboard.Push(" "); };
+  const std::string first = "FWYMAP.CFG line 2: refresh_minutes wants a whole number of minutes from 1 to";
+  platform::ShowRunTimeError(rig.pc, first + " 1440, or off, not \"5 min\"");
+  platform::Screen& screen = rig.pc.screen();
+  EXPECT_EQ(Text(screen, 0, 0, 80), first + std::string(80 - first.size(), ' '));
+  EXPECT_EQ(Text(screen, 1, 0, 29), "1440, or off, not \"5 min\"    ");
+  EXPECT_EQ(Text(screen, 3, 0, 32), "Press any key to end the program");
+}
+
 }  // namespace

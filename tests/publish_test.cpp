@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fwymap/freeway/map_state.h"
 #include "fwymap/freeway/publish.h"
 #include "platform/png.h"
 #include "platform/screen.h"

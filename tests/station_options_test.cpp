@@ -1,7 +1,12 @@
 // FWYMAP.CFG: every good form is taken, every bad line is named with what is wrong.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fwymap/freeway/station_options.h"
@@ -86,9 +91,32 @@ TEST(StationOptions, TheFileIsOptionalAndFoundInAnyCase) {
   EXPECT_EQ(freeway::ReadStationOptions(options), "fwymap.cfg line 2: unknown key \"zoom\"; the keys are "
                                                    "refresh_minutes, publish_dir, mark_style");
   station.Remove("fwymap.cfg");
-  std::filesystem::create_directory("FWYMAP.CFG");
-  std::string message = freeway::ReadStationOptions(options);
-  EXPECT_EQ(message.rfind("FWYMAP.CFG ", 0), 0u) << message;
+  // What is no settings file is said at once, never waited on or read whole.
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"directory", [] { std::filesystem::create_directory("FWYMAP.CFG"); },
+       "FWYMAP.CFG cannot be read: not a plain file"},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("FWYMAP.CFG", 0644), 0); }, "FWYMAP.CFG cannot be read: not a plain file"},
+      {"8 GB sparse file",
+       [] {
+         std::FILE* f = std::fopen("FWYMAP.CFG", "wb");
+         ASSERT_EQ(ftruncate(fileno(f), off_t{8} << 30), 0);
+         std::fclose(f);
+       },
+       "FWYMAP.CFG cannot be read: far larger than a file of its kind"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("FWYMAP.CFG");
+    c.make();
+    EXPECT_EQ(freeway::ReadStationOptions(options), c.message) << c.what;
+  }
+  // A long value is shown cut short.
+  EXPECT_EQ(freeway::ParseStationOptions("mark_style = " + std::string(300, 'x'), "FWYMAP.CFG", options),
+            "FWYMAP.CFG line 1: mark_style wants classic or shapes, not \"" + std::string(40, 'x') + "...\"");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fwymap/mouse.h"
 #include "platform/memory_backend.h"
 #include "platform/pcbios.h"
+#include "platform/png.h"
 #include "tests/station_dir.h"
 
 namespace {
@@ -421,6 +422,107 @@ TEST_F(StatusScreen, OnlyPressesMadeWhileTheMapWaitsCount) {
   EXPECT_EQ(map_.Zoom.PixelY, 250);
   EXPECT_EQ(next_, steps_.size());
   EXPECT_EQ(Runs(), 2);
+}
+
+// With refresh_minutes the waits fetch again by themselves once the interval
+// has passed since the last fetch ended: the map's waits and a failure
+// prompt, but not the prompt of a fetch cut short with Esc; without the
+// setting nothing fetches by itself.
+TEST_F(StatusScreen, RefreshesByItselfWhenTheIntervalHasPassed) {
+  struct Case {
+    const char* name;
+    bool mouse;
+    const char* first;  // the first fetch's result
+    int minutes;
+    bool by_itself;
+  };
+  const Case cases[] = {
+      {"keyboard wait", false, "OK", 2, true},  {"mouse wait", true, "OK", 2, true},
+      {"BUSY prompt", false, "BUSY", 2, true},  {"Bail Out prompt", false, "Bail Out", 2, false},
+      {"without the setting", false, "OK", 0, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove("runs");
+    steps_.clear();
+    next_ = 0;
+    if (c.mouse) UseMouse(100, 300);
+    else SetMouse(false);
+    map_.Options.RefreshMinutes = c.minutes;
+    StubFetch({ResultLine(c.first), ResultLine("OK")}, "0");
+    const bool prompt = std::string(c.first) != "OK";
+    auto waiting = [&] {
+      return prompt && Runs() == 1 ? Showing(27, 8, "Esc to Exit")
+                                   : Showing(27, 2, c.mouse ? "      Left Mouse to zoom" : "Use arrow keys");
+    };
+    double first_ended = 0, again = -1;
+    When([&] { return Runs() == 1 && waiting(); }, [&] { first_ended = clock_.SteadySeconds(); });
+    When([&] { return Runs() == 2 || clock_.SteadySeconds() - first_ended > 300; }, [&] {});
+    When([&] { return Runs() == 1 || waiting(); }, [&] {
+      if (Runs() == 2) again = clock_.SteadySeconds() - first_ended;
+      if (c.mouse) backend_.SetPointer({.present = true, .x = 100, .y = 300, .right = true});
+      else Key("\x1b");
+    });
+    Run();
+    EXPECT_EQ(next_, steps_.size()) << c.name;
+    if (c.by_itself) {
+      EXPECT_GE(again, 120) << c.name;
+      EXPECT_LT(again, 121) << c.name;
+      EXPECT_EQ(map_.StatusText, "0") << c.name;
+    } else {
+      EXPECT_EQ(again, -1) << c.name;
+    }
+  }
+}
+
+// Keys act as ever while the interval runs, and the zoom view is never cut
+// short: the interval that passed there fetches on the return.
+TEST_F(StatusScreen, KeysMeanwhileActAndTheZoomViewIsNotInterrupted) {
+  map_.Options.RefreshMinutes = 2;
+  StubFetch({ResultLine("OK"), ResultLine("OK")}, "0");
+  double first_ended = 0;
+  int runs_in_zoom = -1;
+  When([&] { return Showing(27, 2, "Use arrow keys"); }, [&] { first_ended = clock_.SteadySeconds(); });
+  When([&] { return clock_.SteadySeconds() - first_ended >= 60; },
+       [&] { Key(platform::ExtendedKey(platform::kScanRight)); });
+  When([&] { return MarkerAt(13, 41); }, [&] { Key(platform::ExtendedKey(platform::kScanF10)); });
+  When([&] { return Showing(26, 2, "Esc to Exit to Area Map") && clock_.SteadySeconds() - first_ended >= 300; },
+       [&] {
+         runs_in_zoom = Runs();
+         Key("\x1b");
+       });
+  When([&] { return Runs() == 2 && Showing(27, 2, "Use arrow keys"); }, [&] { Key("\x1b"); });
+  Run();
+  EXPECT_EQ(next_, steps_.size());
+  EXPECT_EQ(map_.Zoom.PixelX, 328);
+  EXPECT_EQ(runs_in_zoom, 1);
+  EXPECT_EQ(Runs(), 2);
+}
+
+// Publishing: the screen's picture after the plot, then the page of the
+// failure that follows.
+TEST_F(StatusScreen, PublishesAfterThePlotAndAtTheFailurePrompt) {
+  fs::create_directory("pub");
+  map_.Options.PublishDirectory = "pub";
+  StubFetch({ResultLine("OK"), ResultLine("BUSY")}, std::string(2000, '2'));
+  bool page_after_ok = false;
+  When([&] { return Runs() == 1 && Showing(27, 2, "Use arrow keys"); }, [&] {
+    page_after_ok = dir_.Read("pub/index.html").find("Last fetch: OK") != std::string::npos;
+    Key("\r");
+  });
+  When([&] { return Showing(27, 8, "Esc to Exit"); }, [&] { Key("\x1b"); });
+  Run();
+  EXPECT_TRUE(page_after_ok);
+  platform::RgbPicture picture;
+  ASSERT_TRUE(platform::LoadPng("pub/map.png", picture));
+  EXPECT_EQ(picture.width, 640);
+  // Detector 1 is red in the picture, as it was on the screen.
+  const freeway::WorldWindow& w = map_.AreaExtent;
+  int column = static_cast<int>(std::nearbyint((map_.DetectorX[1] - w.XMin) * 639.0 / (w.XMax - w.XMin)));
+  int row = static_cast<int>(std::nearbyint((w.YMax - map_.DetectorY[1]) * 479.0 / (w.YMax - w.YMin)));
+  EXPECT_EQ(picture.pixels[row * 640 + column], 0xAA0000u);
+  const std::string page = dir_.Read("pub/index.html");
+  EXPECT_NE(page.find("Last fetch: BUSY"), std::string::npos) << page;
+  EXPECT_NE(page.find("class=\"old\""), std::string::npos) << page;
 }
 
 TEST_F(StatusScreen, LeavingWithTheRefreshArmedWritesNoTimeOnTheMenu) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "fwymap/freeway/publish.h"
+#include "fwymap/freeway/station_options.h"
+
 namespace freeway {
 
 // Flags are 16-bit integers: -1 true, 0 false.
@@ -55,6 +58,11 @@ struct MapState {
   Flag FetchBeforeRedraw = kFalse;
   ZoomPoint Zoom;
   int16_t KeyCode = 0;
+
+  // The station's own settings (FWYMAP.CFG), read when the program starts,
+  // and what publishing keeps between fetches.
+  StationOptions Options;
+  PublishState Publish;
 };
 
 }  // namespace freeway

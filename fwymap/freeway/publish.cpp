@@ -408,16 +408,17 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
 }
 
 std::string StartPublishing(PublishState& state, const std::string& directory) {
-  state = PublishState{};
   state.Directory = directory;
-  std::string message;
-  std::optional<std::string> sensors = ReadStationFile("Sensor.utm", kDetectorFileBytes, message);
-  if (!sensors) return message;
-  state.StationNames = StationNamesOf(*sensors);
+  std::string problem, message;
+  std::optional<std::string> sensors = ReadStationFile("Sensor.utm", kDetectorFileBytes, problem);
+  std::vector<std::string> names = sensors ? StationNamesOf(*sensors) : std::vector<std::string>{};
+  // The last map's slow spots name their stations by these.
+  if (names != state.StationNames) state.HaveMap = false;
+  state.StationNames = std::move(names);
   std::optional<std::string> labels = ReadStationFile("Fwylabel.txt", kLabelFileBytes, message);
-  if (!labels) return message;
-  state.Labels = PlaceLabelsOf(*labels);
-  return "";
+  state.Labels = labels ? PlaceLabelsOf(*labels) : std::vector<MapLabel>{};
+  if (problem.empty()) problem = message;
+  return problem;
 }
 
 std::string PublishMap(PublishState& state, const platform::ScreenState& frame,

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
 namespace freeway {
+
+struct MapState;
 
 inline constexpr const char* kPublishedPicture = "map.png";
 inline constexpr const char* kPublishedStates = "states.csv";
@@ -74,7 +75,9 @@ struct PublishState {
 };
 
 // Reads the station names of "Sensor.utm" and the place labels of
-// "Fwylabel.txt" for publishing into `directory`; "" or what is wrong.
+// "Fwylabel.txt" for publishing into `directory`; "" or what is wrong (the
+// page then does without what could not be read). The last map published
+// stays while the station names are the same.
 std::string StartPublishing(PublishState& state, const std::string& directory);
 
 // After a plotted fetch: the picture of `frame`, the states and the page,

@@ -44,7 +44,12 @@ struct Key {
   std::string (*take)(std::string_view value, StationOptions& options);
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A value as a message shows it, cut short where a message would not fit the screen.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  if (text.size() > kShown) return "\"" + std::string(text.substr(0, kShown)) + "...\"";
+  return "\"" + std::string(text) + "\"";
+}
 
 std::string TakeRefresh(std::string_view value, StationOptions& options) {
   if (SameWord(value, "off")) {

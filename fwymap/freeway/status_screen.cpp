@@ -1,6 +1,7 @@
 // The freeway status screen: the area map, its refresh cycle and its waits.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
@@ -54,6 +55,11 @@ struct AreaMapCall {
   bool full_redraw_pending = true;
   bool plotted_once = false;
   std::string fetch_result;
+  // The first line of Brevanor.msg that the last fetch left ("" when none),
+  // and when that fetch ended, on the PC clock and on the steady one.
+  std::string result_line;
+  platform::LocalTime fetch_time;
+  double fetch_steady = 0;
   int16_t marker_row = kMarkerStartRow;
   int16_t marker_column = kMarkerStartColumn;
   platform::Image marker_background;
@@ -146,6 +152,9 @@ void Fetch(AreaMapCall& call) {
   pc.Pump();
   FileMark before = MarkOf("Brevanor.msg");
   platform::ShellReport report = platform::RunCommand(pc, "halvidor");
+  call.fetch_time = pc.clock().Now();
+  call.fetch_steady = pc.clock().SteadySeconds();
+  call.result_line.clear();
   CheckEvents(pc);
   if (report.status == platform::ShellReport::Status::kOutOfMemory ||
       report.status == platform::ShellReport::Status::kFailed ||
@@ -159,7 +168,29 @@ void Fetch(AreaMapCall& call) {
     call.fetch_result = kNoResultLine;
     return;
   }
-  call.fetch_result = std::string(shared::Columns(shared::FirstLine(after.bytes), 21, 32));
+  call.result_line = shared::FirstLine(after.bytes);
+  call.fetch_result = std::string(shared::Columns(call.result_line, 21, 32));
+}
+
+// The refresh by itself: the interval of FWYMAP.CFG has passed since the
+// last fetch ended. Never without the setting.
+bool RefreshDue(const AreaMapCall& call) {
+  const int minutes = call.map.Options.RefreshMinutes;
+  return minutes > 0 && call.pc.clock().SteadySeconds() - call.fetch_steady >= minutes * 60.0;
+}
+
+// Publishing goes on beside the map: what goes wrong with it is told on
+// the standard error and never stops the station.
+void Publish(AreaMapCall& call, bool plotted) {
+  PublishState& publish = call.map.Publish;
+  if (publish.Directory.empty()) return;
+  FetchNote note = NoteOfFetch(call.result_line, call.fetch_time, call.fetch_steady);
+  // The station's own results ("No result", "No states") are the fetch's too.
+  note.ResultText = std::string(shared::TrimBlanks(call.fetch_result));
+  if (note.ResultText.empty()) note.ResultText = kNoResultLine;
+  std::string problem = plotted ? PublishMap(publish, call.pc.screen().state(), call.map, note)
+                                : PublishFailure(publish, note);
+  if (!problem.empty()) std::fprintf(stderr, "fwymap: %s\n", problem.c_str());
 }
 
 // "Last Update: " with the time of the last successful fetch.
@@ -179,11 +210,19 @@ void Plot(AreaMapCall& call) {
   pc.timer().Arm(60);
 }
 
+// A refresh by itself from the failure prompt retries what a busy line, a
+// dead modem or a short reply left, but never overrides a person: a fetch
+// cut short with Esc waits for Enter.
+bool RetriesByItself(const AreaMapCall& call) {
+  return shared::TrimBlanks(call.fetch_result) != "Bail Out";
+}
+
 After FailurePrompt(AreaMapCall& call) {
   platform::Pc& pc = call.pc;
   WriteAt(pc, 10, 2, std::string(14, ' '));
   WriteAt(pc, 11, 2, std::string(13, ' '));
   WriteAt(pc, 11, 2, call.fetch_result);
+  Publish(call, false);
   if (call.fetch_result == "Data Expired" && call.plotted_once) {
     std::string problem = DrawMap(call);
     if (!problem.empty()) {
@@ -203,10 +242,12 @@ After FailurePrompt(AreaMapCall& call) {
   pc.Pump();
   pc.keyboard().Clear();
   int16_t code = 0;
+  const bool retries = RetriesByItself(call);
   while (code != 13 && code != 27) {
     CheckEvents(pc);
     if (pc.backend().CloseRequested()) return After::kLeave;
     DecodeKey(pc.Inkey(), code);
+    if (code != 13 && code != 27 && retries && RefreshDue(call)) code = 13;  // as Enter
   }
   if (code == 27) return After::kLeave;
   call.map.FetchBeforeRedraw = kTrue;
@@ -240,6 +281,7 @@ After MouseWait(AreaMapCall& call) {
     }
     if (right != kFalse || pc.backend().CloseRequested()) return After::kLeave;
     call.map.FetchBeforeRedraw = kTrue;
+    if (RefreshDue(call)) break;  // as a key
     CheckEvents(pc);
     pc.Yield();
   }
@@ -305,6 +347,7 @@ After KeyboardWait(AreaMapCall& call) {
       CheckEvents(pc);
       if (pc.backend().CloseRequested()) return After::kLeave;
       DecodeKey(pc.Inkey(), map.KeyCode);
+      if (!wanted(map.KeyCode) && RefreshDue(call)) map.KeyCode = 13;  // as Enter
     }
     int row = call.marker_row, column = call.marker_column;
     if (map.KeyCode == 72) --row;
@@ -351,7 +394,8 @@ After Pass(AreaMapCall& call) {
     call.full_redraw_pending = false;
     CheckEvents(pc);
   }
-  if (map.FetchBeforeRedraw != kFalse) {
+  const bool fetched = map.FetchBeforeRedraw != kFalse;
+  if (fetched) {
     Fetch(call);
     if (call.fetch_result.rfind("OK", 0) == 0) {
       std::string states;
@@ -366,6 +410,7 @@ After Pass(AreaMapCall& call) {
     CheckEvents(pc);
   }
   Plot(call);
+  if (fetched) Publish(call, true);
   CheckEvents(pc);
   return map.MousePresent != kFalse ? MouseWait(call) : KeyboardWait(call);
 }
@@ -414,6 +459,10 @@ void RunAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
   if (!problem.empty()) {
     ShowFileProblem(pc, problem);
     return Leave(pc);
+  }
+  if (!map.Options.PublishDirectory.empty()) {
+    std::string publish_problem = StartPublishing(map.Publish, map.Options.PublishDirectory);
+    if (!publish_problem.empty()) std::fprintf(stderr, "fwymap: publishing: %s\n", publish_problem.c_str());
   }
   // A new call redraws and fetches first (the call's own state starts so).
   map.FetchBeforeRedraw = kTrue;
