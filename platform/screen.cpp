@@ -673,6 +673,53 @@ void Screen::TwiceFilledCircles(std::span<const Point> centres, double radius, i
   Touch();
 }
 
+void Screen::ShapedMarks(std::span<const Point> centres, double radius, MarkShape shape, int first, int colour,
+                         int ground) {
+  if (shape == MarkShape::kDisc) return TwiceFilledCircles(centres, radius, first, colour);
+  const ModeGeometry& g = geometry();
+  const int w = g.width, h = g.height;
+  const uint8_t ink = static_cast<uint8_t>(colour & (g.colours - 1));
+  const CircleSize size = SizeOf(radius);
+  // The disc's box, as far as the screen could show it.
+  constexpr double kMaxReach = 4 * kMaxFrameWidth;
+  const double reach_x = std::min(std::floor(size.rx + 0.5), kMaxReach);
+  const double reach_y = std::min(std::floor(size.ry + 0.5), kMaxReach);
+  const double wide_x = std::max(1.0, std::floor(size.rx / 3 + 0.5));
+  const double wide_y = std::max(1.0, std::floor(size.ry / 3 + 0.5));
+  // The hole of a ring, in world units along x as the radius is.
+  const double hole = size.rx > wide_x ? radius * (size.rx - wide_x) / size.rx : 0;
+  const double diagonal = std::hypot(reach_x, reach_y);
+  uint8_t* const pixels = state_->pixels;
+  for (const Point& centre : centres) {
+    TwiceFilledCircles({&centre, 1}, radius, first, shape == MarkShape::kRing ? colour : ground);
+    if (shape == MarkShape::kRing) {
+      if (hole > 0) TwiceFilledCircles({&centre, 1}, hole, first, ground);
+      continue;
+    }
+    const double column = PixelColumnExact(centre.x), row = PixelRowExact(centre.y);
+    if (!(std::abs(column) <= 1e9 && std::abs(row) <= 1e9)) continue;
+    const int cx = Round(column), cy = Round(row);
+    const int top = static_cast<int>(std::max<double>(0, cy - reach_y));
+    const int bottom = static_cast<int>(std::min<double>(h - 1, cy + reach_y));
+    const int left = static_cast<int>(std::max<double>(0, cx - reach_x));
+    const int right = static_cast<int>(std::min<double>(w - 1, cx + reach_x));
+    for (int py = top; py <= bottom; ++py) {
+      const double dy = py - cy;
+      for (int px = left; px <= right; ++px) {
+        const double dx = px - cx;
+        const bool on = shape == MarkShape::kSquare
+                            ? std::abs(dx) > reach_x - wide_x || std::abs(dy) > reach_y - wide_y
+                            // Within half the width of a line from corner to corner.
+                            : std::min(std::abs(dx * reach_y - dy * reach_x), std::abs(dx * reach_y + dy * reach_x)) <=
+                                  std::min(wide_x, wide_y) / 2 * diagonal;
+        if (on) pixels[static_cast<size_t>(py) * w + px] = ink;
+      }
+    }
+  }
+  last_disc_ = nullptr;
+  Touch();
+}
+
 // Scan-line flood fill. Every span filled runs from border to border (or
 // the screen edge), so a span is known as done by any one of its pixels: by
 // its colour when that is the border, else by a seen bit. A seed remembers

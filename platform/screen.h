@@ -132,6 +132,16 @@ class Screen {
   // them; a disc whole on the screen is then stamped at once where nothing
   // inside it has the colour `first` (the first fill would stop there).
   void TwiceFilledCircles(std::span<const Point> centres, double radius, int first, int second);
+  // Marks that differ in shape as well as colour, for readers who cannot
+  // tell the colours apart: for each centre in turn, on the disc that
+  // TwiceFilledCircles(centre, radius, first, ...) leaves in `ground`, a
+  // shape in `colour` within the disc's box: the disc itself, a ring (the
+  // disc with a hole of `ground`), the box's outline, or its two diagonals.
+  // Ring, outline and diagonals are a third of the radius wide, at least a
+  // pixel. kDisc is TwiceFilledCircles in `colour`.
+  enum class MarkShape { kDisc, kRing, kSquare, kCross };
+  void ShapedMarks(std::span<const Point> centres, double radius, MarkShape shape, int first, int colour,
+                   int ground);
   Image Save(double x1, double y1, double x2, double y2) const;
   // Lower-left corner at the point; false (nothing drawn) unless the whole
   // image lies on the screen.

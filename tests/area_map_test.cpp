@@ -332,6 +332,22 @@ TEST_F(AreaOverlay, LegendDiscsAtTheirPoints) {
   }
   // The world window is left on the pixel window.
   EXPECT_EQ(screen().PixelRow(1), 478);
+
+  // In the shapes style each class's shape, at the same points: ring,
+  // square, disc and cross in the box of reach 2.
+  map_.Options.Marks = freeway::MarkStyle::kShapes;
+  ASSERT_TRUE(screen().SetMode(VideoMode::kVga640x480));
+  freeway::DrawAreaOverlay(m_.pc, map_);
+  struct Shape {
+    int centre, edge, corner;
+  };
+  const Shape shapes[] = {{0, 2, 0}, {0, 14, 14}, {4, 4, 0}, {13, 0, 13}};
+  for (int k = 0; k < 4; ++k) {
+    int column = screen().PixelColumn(40), row = screen().PixelRow(discs[k].y);
+    EXPECT_EQ(screen().PixelAt(column, row), shapes[k].centre) << k;
+    EXPECT_EQ(screen().PixelAt(column + 2, row), shapes[k].edge) << k;
+    EXPECT_EQ(screen().PixelAt(column + 2, row + 2), shapes[k].corner) << k;
+  }
 }
 
 TEST(AreaMapDrawing, DateLineUnderTheOceanTimeLineOnTop) {

@@ -117,6 +117,47 @@ TEST_F(Plotting, PreFillCoversAMarkStartingOnItsOwnColour) {
   EXPECT_EQ(CountColour(screen(), kPreFill), 0);
 }
 
+// The shapes style: at the same places, free flow a ring, medium speed a
+// square, slow traffic a disc, an incident a cross, each on black within
+// its disc's box (a reach of 10 pixels here), and by class as ever: of
+// "3210" on one point the incident's cross shows, on black.
+TEST_F(Plotting, ShapesStyleGivesEachClassItsShape) {
+  map_.Options.Marks = freeway::MarkStyle::kShapes;
+  Detectors({{2000, 2000}, {5000, 5000}, {8000, 8000}, {11000, 8000}, {7500, 2500}, {7500, 2500},
+             {7500, 2500}, {7500, 2500}},
+            "01233210");
+  Plot();
+  struct Expected {
+    float x, y;
+    int colour;
+    int centre, edge, corner;  // -1: whatever lay there
+  };
+  const Expected marks[] = {{2000, 2000, kGreen, 0, kGreen, -1},  {5000, 5000, kYellow, 0, kYellow, kYellow},
+                            {8000, 8000, kRed, kRed, kRed, -1},   {11000, 8000, kMagenta, kMagenta, 0, kMagenta},
+                            {7500, 2500, kMagenta, kMagenta, 0, kMagenta}};
+  for (const Expected& m : marks) {
+    const int column = screen().PixelColumn(m.x), row = screen().PixelRow(m.y);
+    EXPECT_EQ(screen().PixelAt(column, row), m.centre) << m.x;
+    EXPECT_EQ(screen().PixelAt(column + 10, row), m.edge) << m.x;
+    if (m.corner >= 0) {
+      EXPECT_EQ(screen().PixelAt(column + 10, row - 10), m.corner) << m.x;
+    }
+    EXPECT_EQ(screen().PixelAt(column + 11, row), 0) << m.x;  // the box ends there
+  }
+  EXPECT_EQ(CountColour(screen(), kPreFill), 0);
+  // Nothing outside the boxes of the discs.
+  int outside = 0;
+  for (int row = 0; row < 480; ++row) {
+    for (int column = 0; column < 640; ++column) {
+      bool boxed = false;
+      for (const Expected& m : marks)
+        boxed |= std::abs(column - screen().PixelColumn(m.x)) <= 10 && std::abs(row - screen().PixelRow(m.y)) <= 10;
+      outside += screen().PixelAt(column, row) != 0 && !boxed;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(Plotting, DetectorsOnTheWindowEdgeAreDrawn) {
   Detectors({{0, 5625}, {15000, 5625}, {7500, 0}, {7500, 11250}, {-1, 2000}, {15001, 9000},
              {3000, -1}, {12000, 11251}},

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -297,6 +299,102 @@ TEST(ScreenCircle, TwiceFilledCirclesLeaveWhatTheirFourStepsLeave) {
         }
         ASSERT_EQ(Frame(batch), Frame(steps)) << "mode " << static_cast<int>(mode) << ", radius " << radius_pixels
                                               << " pixels, round " << round;
+      }
+    }
+  }
+}
+
+// The shaped marks at the area map's size (a radius of 1.745 pixels, a
+// disc of reach 2) on a grey frame: "#" the mark's colour, " " its black
+// ground, "." the frame untouched. Each mark is drawn whole before the
+// next, so a later one covers the shape of an earlier one under its disc.
+TEST(ScreenShapedMarks, EachClassItsOwnShapeInTheDiscsBox) {
+  using Shape = Screen::MarkShape;
+  struct Case {
+    Shape shape;
+    std::vector<std::string> rows;  // the 7 x 7 pixels around the centre
+  };
+  const Case cases[] = {
+      {Shape::kDisc, {".......", "...#...", "..###..", ".#####.", "..###..", "...#...", "......."}},
+      {Shape::kRing, {".......", "...#...", "..# #..", ".#   #.", "..# #..", "...#...", "......."}},
+      {Shape::kSquare, {".......", ".#####.", ".#   #.", ".#   #.", ".#   #.", ".#####.", "......."}},
+      {Shape::kCross, {".......", ".#. .#.", "..# #..", ".  #  .", "..# #..", ".#. .#.", "......."}},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    ASSERT_TRUE(screen.SetMode(VideoMode::kVga640x480));
+    for (int row = 0; row < 480; ++row)
+      for (int column = 0; column < 640; ++column) screen.SetPixel(column, row, 7);
+    screen.SetPixelWindow();
+    // An earlier mark of another colour under it, a pixel to the left.
+    const Screen::Point under{319.5, 240}, centre{321.1, 240};
+    screen.ShapedMarks({&under, 1}, 1.745, Shape::kDisc, 10, 4, 0);
+    screen.ShapedMarks({&centre, 1}, 1.745, c.shape, 10, 13, 0);
+    const int cx = screen.PixelColumn(centre.x), cy = screen.PixelRow(centre.y);
+    std::vector<std::string> rows;
+    for (int row = cy - 3; row <= cy + 3; ++row) {
+      std::string text;
+      for (int column = cx - 3; column <= cx + 3; ++column) {
+        const int colour = screen.PixelAt(column, row);
+        text += colour == 13 ? '#' : colour == 0 ? ' ' : colour == 7 || colour == 4 ? '.' : '?';
+      }
+      rows.push_back(text);
+    }
+    EXPECT_EQ(rows, c.rows) << static_cast<int>(c.shape);
+  }
+}
+
+// At any size and pixel shape the mark keeps to the disc's box, and its
+// kind shows at the centre, the middle of the box's right edge and its
+// corner: the disc lit at the centre, the ring and the square hollow, the
+// cross lit at the centre and the corner but not at the edge; kDisc is the
+// disc of TwiceFilledCircles.
+TEST(ScreenShapedMarks, TheKindShowsAtEverySizeAndTheBoxHoldsIt) {
+  using Shape = Screen::MarkShape;
+  struct Expected {
+    Shape shape;
+    bool centre, edge, corner;
+  };
+  const Expected kinds[] = {{Shape::kRing, false, true, false},
+                            {Shape::kSquare, false, true, true},
+                            {Shape::kDisc, true, true, false},
+                            {Shape::kCross, true, false, true}};
+  for (VideoMode mode : {VideoMode::kVga640x480, VideoMode::kEga640x350}) {
+    for (double radius : {2.0, 5.0, 11.0, 30.0}) {
+      for (const Expected& kind : kinds) {
+        Screen screen, disc;
+        ASSERT_TRUE(screen.SetMode(mode));
+        ASSERT_TRUE(disc.SetMode(mode));
+        screen.SetPixelWindow();
+        disc.SetPixelWindow();
+        const Screen::Point centre{320.2, 175.4};
+        screen.ShapedMarks({&centre, 1}, radius, kind.shape, 10, 14, 0);
+        disc.TwiceFilledCircles({&centre, 1}, radius, 10, 14);
+        const std::string what = std::to_string(static_cast<int>(mode)) + " radius " + std::to_string(radius) +
+                                 " shape " + std::to_string(static_cast<int>(kind.shape));
+        if (kind.shape == Shape::kDisc) {
+          EXPECT_EQ(Frame(screen), Frame(disc)) << what;
+          continue;
+        }
+        // The box: from the disc's leftmost to its rightmost pixel, and so up and down.
+        const int cx = screen.PixelColumn(centre.x), cy = screen.PixelRow(centre.y);
+        int reach_x = 0, reach_y = 0;
+        for (int row = 0; row < screen.height(); ++row)
+          for (int column = 0; column < screen.width(); ++column)
+            if (disc.PixelAt(column, row) == 14) {
+              reach_x = std::max(reach_x, std::abs(column - cx));
+              reach_y = std::max(reach_y, std::abs(row - cy));
+            }
+        for (int row = 0; row < screen.height(); ++row) {
+          for (int column = 0; column < screen.width(); ++column) {
+            if (screen.PixelAt(column, row) == 0) continue;
+            ASSERT_TRUE(std::abs(column - cx) <= reach_x && std::abs(row - cy) <= reach_y)
+                << what << " at " << column << ", " << row;
+          }
+        }
+        EXPECT_EQ(screen.PixelAt(cx, cy) == 14, kind.centre) << what;
+        EXPECT_EQ(screen.PixelAt(cx + reach_x, cy) == 14, kind.edge) << what;
+        EXPECT_EQ(screen.PixelAt(cx + reach_x, cy - reach_y) == 14, kind.corner) << what;
       }
     }
   }

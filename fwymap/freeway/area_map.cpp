@@ -115,7 +115,12 @@ void DrawAreaOverlay(platform::Pc& pc, MapState& map) {
     screen.Locate(text.row, text.column);
     screen.Write(text.text);
   }
-  for (const LegendDisc& disc : kLegendDiscs) {
+  for (int k = 0; k < 4; ++k) {
+    const LegendDisc& disc = kLegendDiscs[k];
+    if (map.Options.Marks == MarkStyle::kShapes) {
+      DrawLegendShape(pc, disc.x, disc.y, kLegendDiscRadius, k);
+      continue;
+    }
     screen.Circle(disc.x, disc.y, kLegendDiscRadius, disc.colour);
     screen.Fill(disc.x, disc.y, disc.colour, disc.colour);
   }

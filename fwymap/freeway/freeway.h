@@ -32,6 +32,9 @@ void DrawAreaOverlay(platform::Pc& pc, MapState& map);
 // Detector states: "Sensor.sta"'s first line into `text`; "" or a message.
 std::string ReadSensorStatus(std::string& text);
 void PlotDetectors(platform::Pc& pc, MapState& map);
+// A legend's mark of status class 0 to 3 in the shapes style, at x, y of
+// the window set, of `radius` in its units.
+void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class);
 
 // The time of day as HH:MM, the seconds cut off.
 std::string HourMinuteText(platform::Pc& pc);

@@ -1,5 +1,5 @@
 // Every detector of the table inside the map window, as a disc in the
-// colour of its status class.
+// colour of its status class (in the shapes style, also of its shape).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,8 +15,20 @@ constexpr int kClassColours[] = {2, 14, 4, 13};
 constexpr double kMarkRadius = 240;  // world units
 // A colour no class uses, so the second fill covers the whole new disc.
 constexpr int kPreFillColour = 10;
+// The shapes style: a shape of its own for each class, on black, so that
+// the map reads in grey and without telling red from green: free flow
+// hollow, slow traffic solid, an incident crossed.
+using Shape = platform::Screen::MarkShape;
+constexpr Shape kClassShapes[] = {Shape::kRing, Shape::kSquare, Shape::kDisc, Shape::kCross};
+constexpr int kShapeGround = 0;
 
 }  // namespace
+
+void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class) {
+  const platform::Screen::Point centre{x, y};
+  pc.screen().ShapedMarks({&centre, 1}, radius, kClassShapes[status_class], kPreFillColour,
+                          kClassColours[status_class], kShapeGround);
+}
 
 void PlotDetectors(platform::Pc& pc, MapState& map) {
   platform::Screen& screen = pc.screen();
@@ -39,7 +51,10 @@ void PlotDetectors(platform::Pc& pc, MapState& map) {
     }
     // Each mark of the class in table order: a circle and its fill in the
     // pre-fill colour, then the same circle and fill in the class colour.
-    screen.TwiceFilledCircles(marks, kMarkRadius, kPreFillColour, kClassColours[k]);
+    if (map.Options.Marks == MarkStyle::kShapes)
+      screen.ShapedMarks(marks, kMarkRadius, kClassShapes[k], kPreFillColour, kClassColours[k], kShapeGround);
+    else
+      screen.TwiceFilledCircles(marks, kMarkRadius, kPreFillColour, kClassColours[k]);
   }
 }
 

@@ -75,7 +75,12 @@ void DrawLegend(platform::Pc& pc, const MapState& map) {
   SetScreenPixelWindow(pc, map);
   pc.screen().Rectangle(542, 28, 640, 116, kLegendBoxColour);
   for (int i = 0; i < 5; ++i) Print(pc, kLegendFirstRow + i, kLegendColumn, kLegendTexts[i]);
-  for (const LegendDisc& disc : kLegendDiscs) {
+  for (int k = 0; k < 4; ++k) {
+    const LegendDisc& disc = kLegendDiscs[k];
+    if (map.Options.Marks == MarkStyle::kShapes) {
+      DrawLegendShape(pc, kLegendDiscX, disc.y, kLegendDiscRadius, k);
+      continue;
+    }
     pc.screen().Circle(kLegendDiscX, disc.y, kLegendDiscRadius, disc.colour);
     pc.screen().Fill(kLegendDiscX, disc.y, disc.colour, disc.colour);
   }

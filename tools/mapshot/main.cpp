@@ -1,6 +1,7 @@
 // mapshot: run in a station directory, draws the area map from its files
 // with the detector states of its SENSOR.STA, as the station shows them
-// after a successful fetch, and saves the frame as a PNG picture.
+// after a successful fetch (in the mark style of its FWYMAP.CFG), and saves
+// the frame as a PNG picture.
 //   mapshot OUT.png
 //   mapshot --zoom X,Y OUT.png   the zoom view a left-button pick at pixel
 //                                column X, row Y of that area map opens
@@ -18,6 +19,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/publish.h"
 #include "fwymap/freeway/station_file.h"
+#include "fwymap/freeway/station_options.h"
 #include "fwymap/freeway/zoom_view.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
   platform::Pc pc(clock, backend, nullptr, settings);
   auto map = std::make_unique<freeway::MapState>();
 
-  if (!DrawStationMap(pc, *map)) return kBadFiles;
+  if (!Ok(freeway::ReadStationOptions(map->Options)) || !DrawStationMap(pc, *map)) return kBadFiles;
   if (request.zoom && !Ok(freeway::DrawMouseZoomView(pc, *map, request.zoom_x, request.zoom_y)))
     return kBadFiles;
   if (!request.publish_dir.empty() && !Publish(pc, *map, request.publish_dir)) return kBadFiles;
