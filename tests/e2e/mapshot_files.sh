@@ -56,6 +56,8 @@ cases=(
   "Fwy.utm|zero|zoom|Fwy.utm cannot be read: not a plain file"
   "Coast.utm|sparse|area|Coast.utm cannot be read: far larger than a file of its kind"
   "Fwylabel.txt|sparse|zoom|Fwylabel.txt cannot be read: far larger than a file of its kind"
+  "FWYMAP.CFG|fifo|area|FWYMAP.CFG cannot be read: not a plain file"
+  "FWYMAP.CFG|sparse|area|FWYMAP.CFG cannot be read: far larger than a file of its kind"
 )
 n=0
 for entry in "${cases[@]}"; do

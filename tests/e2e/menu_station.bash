@@ -405,6 +405,110 @@ def marks(path, states, window, table, before, skips, tolerated):
         print("no detector with a state is clear of the later marks")
         sys.exit(1)
 
+def shapes(path, states, window, table, reference, skips, grey):
+    """The shapes style: each detector's class read from three pixels of
+    its mark, the centre C, the middle of the box's right edge E and a
+    corner K, where no other mark and no text reaches them. Free flow is
+    a ring (C ground, E lit, K as on REFERENCE, the screen without marks),
+    medium speed a square (C ground, E and K lit), slow traffic a disc (C
+    and E lit, K as on REFERENCE), an incident a cross (C and K lit, E
+    ground). Lit: the class colour; with GREY (the pictures converted to
+    grey), any pixel lighter than the black ground, so the class is read
+    without colour. Every mark read must read as its own class, and marks
+    of each class on the screen must be read."""
+    xmin, xmax, ymin, ymax = window
+    rx = 240 * 640 / (xmax - xmin)
+    reach = math.floor(rx + 0.5)
+    places = []
+    for k, (x, y) in enumerate(table):
+        if xmin <= x <= xmax and ymin <= y <= ymax and states[k] in CLASS_COLOURS:
+            places.append((k, round((x - xmin) * 639 / (xmax - xmin)), round((ymax - y) * 479 / (ymax - ymin))))
+    order = {k: (states[k], k) for k, _, _ in places}
+    cell = reach + 1
+    near = {}
+    for k, px, py in places:
+        near.setdefault((px // cell, py // cell), []).append((k, px, py))
+
+    def others(k, p, later_only):
+        """Another mark whose box holds pixel P (drawn after mark K only)."""
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for j, qx, qy in near.get((p[0] // cell + dx, p[1] // cell + dy), []):
+                    if j != k and max(abs(p[0] - qx), abs(p[1] - qy)) <= reach and \
+                            (not later_only or order[j] > order[k]):
+                        return True
+        return False
+
+    def text_cell(p):
+        r0 = (p[1] // 16) * 16
+        c0 = (p[0] // 8) * 8
+        return (r0, c0)
+
+    picture, before = {}, {}
+    wanted = set()
+    for k, px, py in places:
+        wanted |= {(px, py), (px + reach, py)} | {(px + a, py + b) for a in (-reach, reach) for b in (-reach, reach)}
+    wanted = sorted(p for p in wanted if 0 <= p[0] < 640 and 0 <= p[1] < 480)
+    # A pixel whose text cell is as on REFERENCE shows no mark: text over it.
+    cells = sorted({text_cell(p) for p in wanted})
+    cell_points = [(c0 + x, r0 + y) for r0, c0 in cells for y in range(16) for x in range(8)]
+    shot_cells = pixels(path, cell_points)
+    ref_cells = pixels(reference, cell_points)
+    same_cell = {}
+    for i, (r0, c0) in enumerate(cells):
+        same_cell[(r0, c0)] = shot_cells[i * 128:(i + 1) * 128] == ref_cells[i * 128:(i + 1) * 128]
+    picture = dict(zip(wanted, pixels(path, wanted)))
+    before = dict(zip(wanted, pixels(reference, wanted)))
+
+    def lit(colour, k):
+        return int(colour[:2], 16) > 0x20 if grey else colour == CLASS_COLOURS[states[k]]
+
+    def readable(k, p, later_only):
+        return p in picture and not others(k, p, later_only) and not same_cell[text_cell(p)] and \
+            not any(r0 <= p[1] < r1 and c0 <= p[0] < c1 for r0, r1, c0, c1 in skips)
+
+    wrong, read = [], {s: 0 for s in "0123"}
+    present = {states[k] for k, _, _ in places}
+    for k, px, py in places:
+        c, e = (px, py), (px + reach, py)
+        if not (readable(k, c, True) and readable(k, e, True)):
+            continue
+        corners = [(px + a, py + b) for a in (-reach, reach) for b in (-reach, reach)]
+        corners = [q for q in corners if readable(k, q, False) and (not grey or not lit(before[q], k))]
+        centre_lit, edge_lit = lit(picture[c], k), lit(picture[e], k)
+        ground = all(picture[q] == "000000" for q in (c, e) if not lit(picture[q], k))
+        if centre_lit and edge_lit:
+            got = "2" if all(picture[q] == before[q] for q in corners) else "?"
+        elif centre_lit:
+            got = "3" if all(lit(picture[q], k) for q in corners) else "?"
+        elif edge_lit:
+            if not corners:
+                got = states[k] if states[k] in "01" else "0 or 1"  # a ring or a square
+            elif all(lit(picture[q], k) for q in corners):
+                got = "1"
+            elif all(picture[q] == before[q] for q in corners):
+                got = "0"
+            else:
+                got = "?"
+        else:
+            got = "?"
+        if not ground:
+            got = "?"
+        if got != states[k]:
+            wrong.append("detector %d (state %s) at %d,%d reads as %s: C %s E %s corners %s" %
+                         (k + 1, states[k], px, py, got, picture[c], picture[e],
+                          [(picture[q], before[q]) for q in corners]))
+        elif corners or states[k] in "23":
+            read[states[k]] += 1
+    print("%s: reach %d; read by their shapes: %s" % (path.rsplit("/", 1)[-1], reach,
+                                                     ", ".join("%s %d" % (s, read[s]) for s in "0123")))
+    missing = [s for s in sorted(present) if read[s] == 0]
+    if wrong or missing:
+        print("\n".join(wrong[:20]))
+        if missing:
+            print("no mark of class %s could be read" % ", ".join(missing))
+        sys.exit(1)
+
 def cells_to_pixels(items):
     skips = []
     for item in items:
@@ -442,6 +546,16 @@ elif command == "marks":
         window = zoom_window(area, table, x, y)
         tolerated = ["FFFFFF", "000000"]  # the labels, written over the marks
     marks(path, states, window, table, None if before == "-" else before, cells_to_pixels(args[5:]), tolerated)
+elif command in ("shapes", "grey-shapes"):
+    # STATION STATES SHOT REFERENCE WHERE [ROW,COLUMN,LENGTH ...]: as marks,
+    # for the shapes style; REFERENCE is the same screen without marks.
+    station, states, path, reference, where = args[0], open(args[1]).read().strip(), args[2], args[3], args[4]
+    area, table = region(station)
+    window = area
+    if where.startswith("zoom:"):
+        x, y = [int(v) for v in where[5:].split(",")]
+        window = zoom_window(area, table, x, y)
+    shapes(path, states, window, table, reference, cells_to_pixels(args[5:]), command == "grey-shapes")
 PY
 station_py() { python3 "$work/station.py" "$PNGPIXEL" "$SRC_DIR" "$@"; }
 
