@@ -97,6 +97,12 @@ class StatusScreen : public ::testing::Test {
   }
 
   void Key(const std::string& key) { pc_.keyboard().Push(key); }
+  // A case of a table starts afresh: no fetch run yet, no step.
+  void NextCase() {
+    fs::remove("runs");
+    steps_.clear();
+    next_ = 0;
+  }
   void When(std::function<bool()> ready, std::function<void()> act) {
     steps_.push_back({std::move(ready), std::move(act)});
   }
@@ -296,9 +302,7 @@ TEST_F(StatusScreen, FailurePromptIsWrittenOverClearedPromptRows) {
        {"Press Enter to Refresh", "      Esc to Exit       ", std::string(25, ' ')}},
   };
   for (const Case& c : cases) {
-    fs::remove("runs");
-    steps_.clear();
-    next_ = 0;
+    NextCase();
     if (c.mouse) UseMouse(100, 300);
     else SetMouse(false);
     StubFetch({ResultLine("OK"), ResultLine("BUSY")}, "0");
@@ -342,9 +346,7 @@ TEST_F(StatusScreen, TheMarkerLeavesNothingBehindInEveryGraphicsMode) {
     int16_t mode;
   };
   for (Case c : {Case{0xF, 12}, Case{0x7, 9}, Case{0x3, 1}}) {
-    fs::remove("runs");
-    steps_.clear();
-    next_ = 0;
+    NextCase();
     pc_.screen().SetAcceptedModes(c.adapter);
     StubFetch({ResultLine("OK"), ResultLine("BUSY")}, std::string(2000, '1'));
     std::vector<int> after_enter;
@@ -374,9 +376,7 @@ TEST_F(StatusScreen, TheMarkerLeavesNothingBehindInEveryGraphicsMode) {
 TEST_F(StatusScreen, MouseOperationWithoutADriverWorksByTheKeyboard) {
   using Kind = platform::MouseDriverKind;
   for (Kind kind : {Kind::kNone, Kind::kIretStub, Kind::kSilent}) {
-    fs::remove("runs");
-    steps_.clear();
-    next_ = 0;
+    NextCase();
     SetMouse(true);
     StubFetch({ResultLine("OK")}, "0");
     bios_.InstallMouseDriver(kind);
@@ -442,9 +442,7 @@ TEST_F(StatusScreen, RefreshesByItselfWhenTheIntervalHasPassed) {
       {"without the setting", false, "OK", 0, false},
   };
   for (const Case& c : cases) {
-    fs::remove("runs");
-    steps_.clear();
-    next_ = 0;
+    NextCase();
     if (c.mouse) UseMouse(100, 300);
     else SetMouse(false);
     map_.Options.RefreshMinutes = c.minutes;
