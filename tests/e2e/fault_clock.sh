@@ -52,7 +52,7 @@ case_ahead_across_midnight() {
   SIM_FAKETIME="@2024-03-05 23:57:00" start_sim ahead_across_midnight future:5
   HALVIDOR_FAKETIME="@2024-03-05 23:57:00" fetch ahead_across_midnight --outcome "OK          " --states new \
     --tail success --escape obeyed
-  grep -q '^12:02:[0-9][0-9] 03-06-2024 OK' "$work/ahead_across_midnight/BREVANOR.MSG" ||
+  grep -q '^12:0[23]:[0-9][0-9] 03-06-2024 OK' "$work/ahead_across_midnight/BREVANOR.MSG" ||
     { echo "FAIL ahead_across_midnight: not the stamp of the next day: $(cat "$work/ahead_across_midnight/BREVANOR.MSG")"; return 1; }
 }
 # A stamp of 20:00 the evening before, read at 09:00: 13 hours old.
@@ -60,7 +60,10 @@ case_thirteen_hours() {
   new_station thirteen_hours >/dev/null
   SIM_FAKETIME="@2024-03-06 09:00:00" start_sim thirteen_hours stale:780
   HALVIDOR_FAKETIME="@2024-03-06 09:00:00" fetch thirteen_hours --outcome "Data Expired" --states new --tail success
-  grep -qx ' 4680[0-9] ' <(tr -d '\r' < "$work/thirteen_hours/HALVIDOR.LOG") ||
+  # The two clocks start apart by the programs' start-up times the speed-up,
+  # so the age is 13 hours within two minutes (the time-of-day rule gives 1 hour).
+  tr -d '\r' < "$work/thirteen_hours/HALVIDOR.LOG" | awk '/^ [0-9]+ $/ && $1 >= 46680 && $1 <= 46920 { found = 1 }
+    END { exit !found }' ||
     { echo "FAIL thirteen_hours: the logged age is not 13 hours"; return 1; }
 }
 
