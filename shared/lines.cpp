@@ -22,19 +22,17 @@ std::string_view WithoutTrailingBlankLines(std::string_view bytes) {
 LineReader::LineReader(std::string_view bytes, LineRule rule)
     : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {}
 
-size_t LineReader::Find(char c, size_t& cached) {
-  if (cached == kNotSearched || cached < position_) {
-    size_t found = bytes_.find(c, position_);
-    cached = found == std::string_view::npos ? bytes_.size() : found;
-  }
-  return cached;
-}
-
-std::optional<std::string> LineReader::Next() {
+std::optional<std::string_view> LineReader::Next() {
   if (AtEnd()) return std::nullopt;
-  size_t end = Find('\r', next_cr_);
-  if (rule_ == LineRule::kEdited) end = std::min(end, Find('\n', next_lf_));
-  std::string line(bytes_.substr(position_, end - position_));
+  // Each search ends where the next line begins, so no byte is looked at
+  // twice, whichever of CR and LF a file lacks.
+  size_t end = position_;
+  if (rule_ == LineRule::kEdited) {
+    while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
+  } else {
+    end = std::min(bytes_.find('\r', position_), bytes_.size());
+  }
+  std::string_view line = bytes_.substr(position_, end - position_);
   position_ = end + 1;
   if (end < bytes_.size() && bytes_[end] == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n')
     ++position_;
@@ -43,7 +41,7 @@ std::optional<std::string> LineReader::Next() {
 
 std::string FirstLine(std::string_view bytes) {
   LineReader reader(bytes);
-  return reader.Next().value_or(std::string());
+  return std::string(reader.Next().value_or(std::string_view()));
 }
 
 std::string_view Columns(std::string_view line, size_t first, size_t last) {

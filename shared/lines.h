@@ -21,21 +21,15 @@ class LineReader {
  public:
   explicit LineReader(std::string_view bytes, LineRule rule = LineRule::kCrOnly);
   bool AtEnd() const { return position_ >= bytes_.size(); }
-  // The next line without its end; nothing at the end of the file. A file
-  // whose last line has no CR gives that line too.
-  std::optional<std::string> Next();
+  // The next line without its end, a view of the bytes given (valid as long
+  // as they are); nothing at the end of the file. A file whose last line has
+  // no CR gives that line too.
+  std::optional<std::string_view> Next();
 
  private:
-  size_t Find(char c, size_t& cached);
   std::string_view bytes_;
   LineRule rule_;
   size_t position_ = 0;
-  // Where the next CR and LF are (the end of the text when there is none),
-  // each searched for once: a file without one of them is not searched
-  // through again for every line.
-  static constexpr size_t kNotSearched = static_cast<size_t>(-1);
-  size_t next_cr_ = kNotSearched;
-  size_t next_lf_ = kNotSearched;
 };
 
 // The first line of a text, as the readers of result and status files take it.

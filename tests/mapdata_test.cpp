@@ -78,7 +78,7 @@ std::vector<SensorLine> ReadSensors(bool& ended) {
   std::vector<SensorLine> sensors;
   ended = false;
   while (!lines.AtEnd()) {
-    std::string line = *lines.Next();
+    std::string_view line = *lines.Next();
     if (line.compare(0, 3, "END") == 0) {
       ended = true;
       break;
@@ -233,8 +233,8 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   shared::LineReader lines(bytes);
   std::set<std::string> numbers;
   for (int n = 0; !lines.AtEnd(); ++n) {
-    std::string line = *lines.Next();
-    if (n % 4 == 0 && line != "END") numbers.insert(line);
+    std::string_view line = *lines.Next();
+    if (n % 4 == 0 && line != "END") numbers.emplace(line);
   }
   std::set<std::string> detector_numbers;
   for (const auto& [number, seen] : directions) detector_numbers.insert(number);

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -35,6 +37,33 @@ TEST(ReadDecimal, Table) {
       {"12,5", 12},           {"4\n2", 42},          {"1e400", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(shared::ReadDecimal(c.field), c.value) << c.field;
+}
+
+// To the last bit what the C library makes of the number's characters, where
+// the conversion is hardest: past and at the ends of the range, halfway
+// cases, negative zero, whole numbers beyond the exact ones, long fields.
+TEST(ReadDecimal, AgreesWithTheCConversionToTheBit) {
+  const std::string long_digits = "1" + std::string(70, '0');
+  const std::pair<std::string, std::string> cases[] = {
+      {"-1e-400", "-1e-400"},
+      {"4.9e-324", "4.9e-324"},
+      {"2.2250738585072011e-308", "2.2250738585072011e-308"},
+      {"1.7976931348623157e308", "1.7976931348623157e308"},
+      {"-0", "-0"},
+      {"999999999999999", "999999999999999"},
+      {"9007199254740993", "9007199254740993"},
+      {" 0.1 2", "0.12"},
+      {"+1.5d2", "1.5e2"},
+      {"3774321.5", "3774321.5"},
+      {long_digits + "x", long_digits},
+      {"." + long_digits + "e-5", "." + long_digits + "e-5"},
+  };
+  for (const auto& [field, text] : cases) {
+    double expected = std::strtod(text.c_str(), nullptr);
+    double got = shared::ReadDecimal(field);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << field << ": " << got << " against " << expected;
+  }
+  EXPECT_EQ(shared::ReadDecimal("1.7976931348623159e308"), 0);  // beyond the range
 }
 
 TEST(Rounding, HalvesToEvenAndLimits) {
@@ -76,7 +105,7 @@ TEST(LineReader, EditedFilesEndLinesAtLfToo) {
   for (const Case& c : cases) {
     shared::LineReader reader(c.text, shared::LineRule::kEdited);
     std::vector<std::string> lines;
-    while (std::optional<std::string> line = reader.Next()) lines.push_back(*line);
+    while (std::optional<std::string_view> line = reader.Next()) lines.emplace_back(*line);
     EXPECT_EQ(lines, c.lines) << c.text;
   }
 }

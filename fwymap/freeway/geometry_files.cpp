@@ -80,7 +80,7 @@ std::string ReadDetectorTable(MapState& map) {
   // Lines past the table's capacity are left out, and the file is named:
   // their states would find no detector.
   while (!lines.AtEnd() && count < kDetectorCapacity) {
-    std::string line = *lines.Next();
+    std::string_view line = *lines.Next();
     if (line.compare(0, 3, "END") == 0) break;
     ++count;
     if (shared::Columns(line, 11, 12) == ",,") {

@@ -63,10 +63,10 @@ inline GroupPoint ReadGroupPoint(std::string_view line) {
 
 // Reads the groups of `bytes` in file order and hands each piece to
 // `on_piece(const GroupPiece&)`, which returns false when it cannot take the
-// piece (its table is full); the reading stops there. The views of a piece
-// are valid only during the call. A file that ends after line C (no line D)
-// still gives that piece. Lines end as in a file people edit (CR LF or LF),
-// and blank lines after the last group are no group.
+// piece (its table is full); the reading stops there. The fields of a piece
+// are views of `bytes`. A file that ends after line C (no line D) still
+// gives that piece. Lines end as in a file people edit (CR LF or LF), and
+// blank lines after the last group are no group.
 template <typename OnPiece>
 GroupReport ReadPointGroups(std::string_view bytes, OnPiece&& on_piece) {
   shared::LineReader lines(bytes, shared::LineRule::kEdited);
@@ -76,13 +76,13 @@ GroupReport ReadPointGroups(std::string_view bytes, OnPiece&& on_piece) {
       report.end = GroupEnd::kEndOfFile;
       return report;
     }
-    std::optional<std::string> a = lines.Next();
+    std::optional<std::string_view> a = lines.Next();
     if (a->compare(0, 3, "END") == 0) {
       report.end = GroupEnd::kEndLine;
       return report;
     }
-    std::optional<std::string> b = lines.Next();
-    std::optional<std::string> c = lines.Next();
+    std::optional<std::string_view> b = lines.Next();
+    std::optional<std::string_view> c = lines.Next();
     if (!b || !c) {
       report.end = GroupEnd::kCutShort;
       return report;

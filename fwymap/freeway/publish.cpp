@@ -275,7 +275,7 @@ std::vector<std::string> StationNamesOf(std::string_view sensor_file) {
   std::vector<std::string> names;
   shared::LineReader lines(sensor_file);
   while (!lines.AtEnd() && names.size() < static_cast<size_t>(kDetectorCapacity)) {
-    std::string line = *lines.Next();
+    std::string_view line = *lines.Next();
     if (line.compare(0, 3, "END") == 0) break;
     names.emplace_back(TrimBlanks(shared::Columns(line, 1, 10)));
   }

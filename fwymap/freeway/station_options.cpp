@@ -29,7 +29,7 @@ bool SameWord(std::string_view a, std::string_view b) {
 std::vector<std::string> OptionLines(std::string_view text) {
   std::vector<std::string> lines;
   shared::LineReader reader(text);
-  while (std::optional<std::string> line = reader.Next()) {
+  while (std::optional<std::string_view> line = reader.Next()) {
     std::string_view rest = *line;
     for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
       lines.emplace_back(rest.substr(0, end));
