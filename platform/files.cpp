@@ -23,10 +23,30 @@ int OpenPlain(const std::string& path, int flags, struct stat& info) {
   int error = 0;
   if (fstat(fd, &info) != 0) error = errno;
   else if (!S_ISREG(info.st_mode)) error = kNotPlainFile;
-  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  // F_SETFL takes only the status flags of these, and none but O_NONBLOCK is set.
+  else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
   if (error != 0) {
     close(fd);
     errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// An existing plain file of at most max_bytes, opened for reading: -1
+// with errno set when it is missing, not a plain file, or larger.
+int OpenPlainForReading(const std::string& path, uint64_t max_bytes) {
+  // Looked at before it is opened: opening a device can already act on it.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    errno = kNotPlainFile;
+    return -1;
+  }
+  int fd = OpenPlain(path, O_RDONLY, info);
+  if (fd >= 0 && static_cast<uint64_t>(info.st_size) > max_bytes) {
+    close(fd);
+    errno = kFileTooLarge;
     return -1;
   }
   return fd;
@@ -68,35 +88,53 @@ int SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
+DirectoryNames ReadDirectoryNames() {
+  DirectoryNames directory;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return directory;
+  while (dirent* entry = readdir(dir)) directory.names.emplace_back(entry->d_name);
+  closedir(dir);
+  return directory;
+}
+
+std::string ResolveName(const std::string& name, const DirectoryNames& directory) {
+  if (name.find('/') != std::string::npos) return name;
+  const std::string* found = nullptr;
+  for (const std::string& entry : directory.names) {
+    if (strcasecmp(entry.c_str(), name.c_str()) != 0) continue;
+    if (found == nullptr || std::strcmp(entry.c_str(), found->c_str()) < 0) found = &entry;
+  }
+  return found == nullptr ? name : *found;
+}
+
 std::string ResolveName(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return name;
-  std::string found;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
-  }
-  closedir(dir);
-  return found.empty() ? name : found;
+  return ResolveName(name, ReadDirectoryNames());
 }
 
 std::FILE* OpenForReading(const std::string& name, uint64_t max_bytes) {
-  std::string path = ResolveName(name);
-  // Looked at before it is opened: opening a device can already act on it.
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return nullptr;
-  if (!S_ISREG(info.st_mode)) {
-    errno = kNotPlainFile;
-    return nullptr;
+  return Stream(OpenPlainForReading(ResolveName(name), max_bytes), "rb");
+}
+
+std::optional<size_t> ReadFileStart(const std::string& name, const DirectoryNames& directory,
+                                    uint64_t max_bytes, uint8_t* buffer, size_t size) {
+  int fd = OpenPlainForReading(ResolveName(name, directory), max_bytes);
+  if (fd < 0) return std::nullopt;
+  size_t got = 0;
+  int error = 0;
+  while (got < size) {
+    ssize_t read_now = read(fd, buffer + got, size - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now < 0) error = errno;
+    if (read_now <= 0) break;
+    got += static_cast<size_t>(read_now);
   }
-  int fd = OpenPlain(path, O_RDONLY, info);
-  if (fd >= 0 && static_cast<uint64_t>(info.st_size) > max_bytes) {
-    close(fd);
-    errno = kFileTooLarge;
-    return nullptr;
+  close(fd);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
   }
-  return Stream(fd, "rb");
+  return got;
 }
 
 std::FILE* CreateForWriting(const std::string& name) {

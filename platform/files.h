@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,16 @@ constexpr int kFileTooLarge = 0x10002;  // larger than the reader's bound
 // order, whatever the spelling asked for, so that every reader and writer
 // of a name takes the same file. Names with a directory part are used as given.
 std::string ResolveName(const std::string& name);
+
+// The names in the current directory, read at one moment: a step that opens
+// many files (the strips of the area map) looks them all up in one reading
+// of the directory, which costs more than opening a file.
+struct DirectoryNames {
+  std::vector<std::string> names;
+};
+DirectoryNames ReadDirectoryNames();
+// As ResolveName, among the names read.
+std::string ResolveName(const std::string& name, const DirectoryNames& directory);
 
 // Opens an existing plain file of at most max_bytes for reading; nullptr
 // (errno set) when it is missing, not a plain file, or larger. Never creates
@@ -47,6 +58,13 @@ int ReplaceFile(const std::string& name, const std::string& temp_name, std::stri
 // The whole file, or nothing (errno set) when it cannot be read, is not a
 // plain file, holds more than max_bytes, or finds no memory (ENOMEM).
 std::optional<std::string> ReadWholeFile(const std::string& name, uint64_t max_bytes);
+
+// The first bytes of a file, as many as `size` holds, read in one go into
+// `buffer`: the number read (fewer at the end of the file), or nothing
+// (errno set) when it is missing, not a plain file, holds more than
+// max_bytes or cannot be read. Its name is looked up in `directory`.
+std::optional<size_t> ReadFileStart(const std::string& name, const DirectoryNames& directory,
+                                    uint64_t max_bytes, uint8_t* buffer, size_t size);
 
 // Record `number` (from 1) of a file of fixed records of `length` bytes, of
 // at most max_bytes. A record cut short by the end of the file is returned

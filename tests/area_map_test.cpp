@@ -177,6 +177,24 @@ TEST(AreaMapStrips, BadStripIsRefusedAndTheRestDrawn) {
   }
 }
 
+// The strips are looked up together; each still ignores letter case and,
+// of two spellings, takes the first in byte order.
+TEST(AreaMapStrips, NamesInAnyLetterCase) {
+  StationDir dir;
+  WriteStrips(dir, {{0, SolidStrip(2)}});  // green: the ocean fill stays out
+  dir.Remove("Map3.grh");
+  dir.Write("MAP3.GRH", SolidStrip(6));
+  dir.Write("map3.grh", SolidStrip(7));
+  dir.Remove("Map5.grh");
+  dir.Write("mAP5.gRH", SolidStrip(9));
+  MemoryPc m;
+  MapState map;
+  UseMode(map, 12, 640, 480);
+  ASSERT_EQ(freeway::DrawAreaMap(m.pc, map, "Thu  Dec  17,  2026"), "");
+  EXPECT_EQ(m.pc.screen().PixelAt(620, 300), 6);  // strip 3's band
+  EXPECT_EQ(m.pc.screen().PixelAt(620, 200), 9);  // strip 5's
+}
+
 TEST(AreaMapStrips, OtherModesDrawTheirOwnCount) {
   {
     // 640 x 350: seven strips, the seventh one unit lower; rows past 25 dropped.

@@ -79,9 +79,10 @@ std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date
   std::string first_problem;
   StripBuffer strip;
   const int strips = StripCount(map);
+  const platform::DirectoryNames directory = platform::ReadDirectoryNames();
   for (int k = 0; k < strips; ++k) {
     std::string name = StripFileName(k);
-    std::string problem = LoadStrip(name, screen.geometry().colours, strip);
+    std::string problem = LoadStrip(name, directory, screen.geometry().colours, strip);
     if (problem.empty()) {
       double bottom = 48.0 * k - (k == strips - 1 ? 1 : 0);
       if (!screen.PutXor(0, bottom, strip.image)) problem = name + " does not fit on the screen";

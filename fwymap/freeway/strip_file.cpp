@@ -1,7 +1,7 @@
 #include "fwymap/freeway/strip_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <optional>
 
 #include "fwymap/freeway/station_file.h"
 #include "platform/files.h"
@@ -9,41 +9,33 @@
 namespace freeway {
 
 namespace {
-constexpr size_t kStripHeaderBytes = 7;
 // A strip file holds its header and at most a buffer's worth of data.
 constexpr uint64_t kStripFileBytes = 64 * 1024;
 }  // namespace
 
 std::string StripFileName(int number) { return "Map" + std::to_string(number) + ".grh"; }
 
-std::string LoadStrip(const std::string& name, int colours, StripBuffer& strip) {
-  errno = 0;
-  std::FILE* file = platform::OpenForReading(name, kStripFileBytes);
-  if (file == nullptr) return FileProblem(name, errno);
-  uint8_t header[kStripHeaderBytes] = {};
-  size_t got = std::fread(header, 1, sizeof header, file);
-  std::string problem;
+std::string LoadStrip(const std::string& name, const platform::DirectoryNames& directory, int colours,
+                      StripBuffer& strip) {
   strip.length = 0;
-  if (got == 0 || header[0] != kStripMark) {
-    problem = name + " is not a picture strip";
-  } else if (got < sizeof header) {
-    problem = name + " is cut short";
-  } else {
-    size_t length = header[5] | static_cast<size_t>(header[6]) << 8;
-    if (length > kStripBufferBytes) {
-      problem = name + " holds " + std::to_string(length) + " bytes, more than a strip (" +
-                std::to_string(kStripBufferBytes) + ")";
-    } else if (std::fread(strip.bytes.data(), 1, length, file) != length) {
-      problem = std::ferror(file) ? name + " cannot be read" : name + " is cut short";
-    } else {
-      strip.length = length;
-    }
-  }
-  std::fclose(file);
-  if (!problem.empty()) return problem;
+  // The header and at most a buffer's worth of data, in one read.
+  errno = 0;
+  std::optional<size_t> got = platform::ReadFileStart(name, directory, kStripFileBytes, strip.file.data(),
+                                                      strip.file.size());
+  if (!got) return FileProblem(name, errno);
+  const uint8_t* header = strip.file.data();
+  if (*got == 0 || header[0] != kStripMark) return name + " is not a picture strip";
+  if (*got < kStripHeaderBytes) return name + " is cut short";
+  size_t length = header[5] | static_cast<size_t>(header[6]) << 8;
+  if (length > kStripBufferBytes)
+    return name + " holds " + std::to_string(length) + " bytes, more than a strip (" +
+           std::to_string(kStripBufferBytes) + ")";
+  if (*got < kStripHeaderBytes + length) return name + " is cut short";
+  strip.length = length;
 
-  bool whole = colours == 4 ? DecodeTwoBitImage(strip.bytes.data(), strip.length, strip.image)
-                            : platform::DecodePlanarImage(strip.bytes.data(), strip.length, strip.image);
+  const uint8_t* data = header + kStripHeaderBytes;
+  bool whole = colours == 4 ? DecodeTwoBitImage(data, strip.length, strip.image)
+                            : platform::DecodePlanarImage(data, strip.length, strip.image);
   if (!whole) return name + " holds no whole picture";
   return "";
 }

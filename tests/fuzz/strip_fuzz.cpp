@@ -35,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   for (Layout layout :
        {Layout{platform::VideoMode::kVga640x480, 16}, Layout{platform::VideoMode::kCga320, 4}}) {
-    std::string problem = freeway::LoadStrip("Map0.grh", layout.colours, *strip);
+    std::string problem = freeway::LoadStrip("Map0.grh", platform::ReadDirectoryNames(), layout.colours, *strip);
     fuzz::Require(strip->length <= freeway::kStripBufferBytes, "a strip longer than its buffer was taken");
-    fuzz::Require(strip->bytes.size() == freeway::kStripBufferBytes, "the strip buffer changed its size");
+    fuzz::Require(strip->file.size() == freeway::kStripHeaderBytes + freeway::kStripBufferBytes,
+                  "the strip buffer changed its size");
     // No strip file is past 64 KiB; a larger one is not opened.
     fuzz::Require((file_size > 64 * 1024) == fuzz::RefusedAsTooLarge(problem, "Map0.grh"),
                   "Map0.grh opened past its bound, or refused within it");
