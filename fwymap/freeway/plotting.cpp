@@ -1,6 +1,7 @@
 // Every detector of the table inside the map window, as a disc in the
 // colour of its status class (in the shapes style, also of its shape).
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,25 +37,29 @@ void PlotDetectors(platform::Pc& pc, MapState& map) {
   const std::string& status = map.StatusText;
   const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
   const int coded = std::min(count, static_cast<int>(status.size()));
-  std::vector<platform::Screen::Point> marks;
-  marks.reserve(static_cast<size_t>(coded));
-  // By class, so a higher code lies on top of a lower one where marks overlap.
-  for (int k = 0; k < 4; ++k) {
-    const char code = static_cast<char>('0' + k);
-    marks.clear();
-    for (int j = 1; j <= coded; ++j) {
-      if (status[j - 1] != code) continue;
+  // The marks of each class in table order, found in one pass over the text.
+  std::array<std::vector<platform::Screen::Point>, 4> marks;
+  bool window_set = false;
+  for (int j = 1; j <= coded; ++j) {
+    const unsigned k = static_cast<unsigned char>(status[j - 1]) - '0';
+    if (k >= marks.size()) continue;
+    if (!window_set) {
       if (!screen.SetWindow(window.XMin, window.YMin, window.XMax, window.YMax)) return;
-      double x = map.DetectorX[j], y = map.DetectorY[j];
-      if (x < window.XMin || x > window.XMax || y < window.YMin || y > window.YMax) continue;
-      marks.push_back({x, y});
+      window_set = true;
     }
-    // Each mark of the class in table order: a circle and its fill in the
-    // pre-fill colour, then the same circle and fill in the class colour.
+    double x = map.DetectorX[j], y = map.DetectorY[j];
+    if (x < window.XMin || x > window.XMax || y < window.YMin || y > window.YMax) continue;
+    if (marks[k].empty()) marks[k].reserve(static_cast<size_t>(coded - j + 1));
+    marks[k].push_back({x, y});
+  }
+  // By class, so a higher code lies on top of a lower one where marks overlap;
+  // each mark of a class in table order (a disc: a circle and its fill in the
+  // pre-fill colour, then the same circle and fill in the class colour).
+  for (size_t k = 0; k < marks.size(); ++k) {
     if (map.Options.Marks == MarkStyle::kShapes)
-      screen.ShapedMarks(marks, kMarkRadius, kClassShapes[k], kPreFillColour, kClassColours[k], kShapeGround);
+      screen.ShapedMarks(marks[k], kMarkRadius, kClassShapes[k], kPreFillColour, kClassColours[k], kShapeGround);
     else
-      screen.TwiceFilledCircles(marks, kMarkRadius, kPreFillColour, kClassColours[k]);
+      screen.TwiceFilledCircles(marks[k], kMarkRadius, kPreFillColour, kClassColours[k]);
   }
 }
 
