@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -33,9 +35,9 @@ int OpenPlain(const std::string& path, int flags, struct stat& info) {
   return fd;
 }
 
-// An existing plain file of at most max_bytes, opened for reading: -1
-// with errno set when it is missing, not a plain file, or larger.
-int OpenPlainForReading(const std::string& path, uint64_t max_bytes) {
+// An existing plain file of at most max_bytes, opened for reading, and its
+// size: -1 with errno set when it is missing, not a plain file, or larger.
+int OpenPlainForReading(const std::string& path, uint64_t max_bytes, uint64_t* size = nullptr) {
   // Looked at before it is opened: opening a device can already act on it.
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return -1;
@@ -49,6 +51,7 @@ int OpenPlainForReading(const std::string& path, uint64_t max_bytes) {
     errno = kFileTooLarge;
     return -1;
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
   return fd;
 }
 
@@ -194,35 +197,39 @@ int ReplaceFile(const std::string& name, const std::string& temp_name, std::stri
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& name, uint64_t max_bytes) {
-  std::FILE* file = OpenForReading(name, max_bytes);
-  if (file == nullptr) return std::nullopt;
-  struct stat info {};
-  fstat(fileno(file), &info);
+  uint64_t size = 0;
+  int fd = OpenPlainForReading(ResolveName(name), max_bytes, &size);
+  if (fd < 0) return std::nullopt;
   std::optional<std::string> whole;
   int error = 0;
   try {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    // One byte past the bound tells a file that grew since it was opened.
+    // Room for the file as it was looked at and one byte more: a file that
+    // grew since then reads on, and one byte past the bound tells it is too large.
+    const uint64_t past_bound = max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1;
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    size_t got = 0;
     for (;;) {
-      uint64_t left = max_bytes - bytes.size();
-      size_t want = left < sizeof buffer ? static_cast<size_t>(left) + 1 : sizeof buffer;
-      errno = 0;
-      size_t got = std::fread(buffer, 1, want, file);
-      if (got == 0) break;
-      bytes.append(buffer, got);
-      if (bytes.size() > max_bytes) {
-        error = kFileTooLarge;
-        break;
+      if (got == bytes.size()) {
+        if (got > max_bytes) {
+          error = kFileTooLarge;
+          break;
+        }
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(past_bound, 2 * static_cast<uint64_t>(got))));
       }
+      ssize_t read_now = read(fd, bytes.data() + got, bytes.size() - got);
+      if (read_now < 0 && errno == EINTR) continue;
+      if (read_now < 0) error = errno;
+      if (read_now <= 0) break;
+      got += static_cast<size_t>(read_now);
     }
-    if (error == 0 && std::ferror(file)) error = errno != 0 ? errno : EIO;
-    if (error == 0) whole = std::move(bytes);
+    if (error == 0) {
+      bytes.resize(got);
+      whole = std::move(bytes);
+    }
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
-  std::fclose(file);
+  close(fd);
   if (error != 0) errno = error;
   return whole;
 }
