@@ -1,4 +1,4 @@
-// Memory of a large detector status line on its way through the station:
+// Memory of the longest detector status line on its way through the station:
 // written by the fetch program's writer (replaced whole), read back by the
 // map's reader into StatusText. Every allocation of the process is counted,
 // so `peak_per_size` is the most heap held at once while the line is
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
+#include "halvidor/fetch.h"
 #include "shared/sensor_status.h"
 
 namespace {
@@ -55,7 +56,9 @@ void operator delete[](void* pointer, size_t) noexcept { operator delete(pointer
 
 namespace {
 
-constexpr size_t kMessageBytes = 1 << 20;
+// The longest data message the fetch program takes: one reply line of
+// 32,767 characters (a longer one is refused), its states almost all of it.
+constexpr size_t kMessageBytes = halvidor::kLineCapacity;
 
 // A directory of its own for the status file.
 struct ScratchDir {
@@ -73,7 +76,7 @@ struct ScratchDir {
 };
 
 // The fetch program's side: the accepted states written to SENSOR.STA.
-void BM_WriteStatusLine_1MiB(benchmark::State& state) {
+void BM_WriteStatusLine_Longest(benchmark::State& state) {
   ScratchDir scratch;
   const std::string states(kMessageBytes - 22, '0');
   for (auto _ : state) {
@@ -83,10 +86,10 @@ void BM_WriteStatusLine_1MiB(benchmark::State& state) {
     state.counters["peak_per_size"] = static_cast<double>(g_peak.load() - before) / kMessageBytes;
   }
 }
-BENCHMARK(BM_WriteStatusLine_1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteStatusLine_Longest)->Unit(benchmark::kMillisecond);
 
 // The map's side: SENSOR.STA read into StatusText, which then holds it.
-void BM_ReadStatusLine_1MiB(benchmark::State& state) {
+void BM_ReadStatusLine_Longest(benchmark::State& state) {
   ScratchDir scratch;
   const std::string states(kMessageBytes - 22, '1');
   if (shared::WriteSensorStatus(states) != 0) return state.SkipWithError("SENSOR.STA not written");
@@ -100,6 +103,6 @@ void BM_ReadStatusLine_1MiB(benchmark::State& state) {
     state.counters["kept_per_size"] = static_cast<double>(g_in_use.load() - before) / kMessageBytes;
   }
 }
-BENCHMARK(BM_ReadStatusLine_1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStatusLine_Longest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -194,8 +194,8 @@ def main():
         row("memory", "halvidor given a 1 MiB data message: result, peak RSS",
             "%s, %.2f MiB" % (fl["result"][20:32].strip(), fl["max_rss_kib"] / 1024),
             "< 2 MiB beyond a normal run", ft is not None and fl["max_rss_kib"] - ft["max_rss_kib"] < 2048)
-    for name, what in (("BM_WriteStatusLine_1MiB", "1 MiB status line written (SENSOR.STA), heap peak"),
-                       ("BM_ReadStatusLine_1MiB", "1 MiB status line read into StatusText, heap peak")):
+    for name, what in (("BM_WriteStatusLine_Longest", "longest status line (32,745 states) written (SENSOR.STA), heap peak"),
+                       ("BM_ReadStatusLine_Longest", "longest status line read into StatusText, heap peak")):
         b = g.get(name)
         if b is not None:
             peak = b.get("peak_per_size", 0)

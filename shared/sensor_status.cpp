@@ -7,7 +7,10 @@
 namespace shared {
 
 int WriteSensorStatus(std::string_view status_characters) {
-  std::string line(status_characters);
+  // Made at its full size at once: a copy that grows would hold the line twice over.
+  std::string line;
+  line.reserve(status_characters.size() + kLineEnd.size());
+  line += status_characters;
   line += kLineEnd;
   int error_number = platform::ReplaceFile(kSensorStatusName, kSensorStatusTempName, line);
   return error_number == 0 ? 0 : FileErrorCode(error_number);
