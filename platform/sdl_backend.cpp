@@ -25,6 +25,7 @@ struct SdlBackend::Window {
 namespace {
 
 constexpr int kAreaWidth = 640, kAreaHeight = 480;
+constexpr const char* kComposeTableVariable = "XCOMPOSEFILE";
 
 // An arrow pointer, drawn over the shown picture: '#' outline, '.' fill.
 constexpr const char* kArrow[] = {
@@ -110,7 +111,15 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
   // an OpenGL driver.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // The station takes keys, never composed text: the X input method need
+  // not read the locale's table of compose sequences (thousands of lines,
+  // a good part of the start) unless the user names a table of their own.
+  // The programs the station runs are given the environment as it was.
+  const bool own_compose_table = std::getenv(kComposeTableVariable) == nullptr;
+  if (own_compose_table) setenv(kComposeTableVariable, "/dev/null", 1);
+  const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (own_compose_table) unsetenv(kComposeTableVariable);
+  if (started != 0) {
     if (error != nullptr) *error = SDL_GetError();
     return nullptr;
   }
