@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 namespace platform {
 
 namespace {
+
+// While a child runs, the window is kept alive and its keys passed on this often.
+constexpr int kChildLookMs = 10;
 
 bool IsProgram(const std::string& path) {
   struct stat info {};
@@ -103,6 +107,9 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
   fcntl(keys[1], F_SETFL, O_NONBLOCK);
   // A child that ignores its keys must not stop us on a full pipe.
   void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  // The child's end wakes the wait at once (where the system offers a handle
+  // on the child); otherwise it is seen at the next look.
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   int status = 0;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
@@ -113,8 +120,10 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
       (void)ignored;
     }
     // The child runs in real time whatever clock the PC has: wait on the host.
-    poll(nullptr, 0, 10);
+    pollfd end{ended, POLLIN, 0};
+    poll(&end, ended >= 0 ? 1 : 0, kChildLookMs);
   }
+  if (ended >= 0) close(ended);
   close(keys[1]);
   std::signal(SIGPIPE, old_pipe);
   pc.screen().Touch();
