@@ -13,8 +13,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,9 @@ int NearestIndex(platform::VideoMode mode, uint32_t rgb) {
 void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
   const int width = screen.width(), height = screen.height();
   std::unordered_map<uint32_t, int> index_of;
+  // Neighbouring pixels mostly share their colour: the last one is kept at hand.
+  uint32_t last_rgb = 0;
+  int last_index = -1;
   const auto* pixels = static_cast<const uint8_t*>(picture->pixels);
   // Centred at its own size unless stretched; what falls outside is cut.
   int offset_x = (width - picture->w) / 2, offset_y = (height - picture->h) / 2;
@@ -94,9 +99,13 @@ void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
       uint32_t argb;
       std::memcpy(&argb, pixels + static_cast<size_t>(y) * picture->pitch + x * 4, 4);
       uint32_t rgb = argb & 0xFFFFFF;
-      auto found = index_of.find(rgb);
-      if (found == index_of.end()) found = index_of.emplace(rgb, NearestIndex(screen.mode(), rgb)).first;
-      screen.SetPixel(column, row, found->second);
+      if (last_index < 0 || rgb != last_rgb) {
+        auto found = index_of.find(rgb);
+        if (found == index_of.end()) found = index_of.emplace(rgb, NearestIndex(screen.mode(), rgb)).first;
+        last_rgb = rgb;
+        last_index = found->second;
+      }
+      screen.SetPixel(column, row, last_index);
     }
   }
 }
@@ -146,10 +155,18 @@ int Show(const Options& options) {
   SDL_FreeSurface(picture);
   pc.Pump();
 
+  // Each wait for a key ends at the picture's time at the latest, so the
+  // picture is shown no longer than asked.
   const double until = pc.clock().SteadySeconds() + options.wait_ms / 1000.0;
   while (!pc.backend().CloseRequested()) {
-    if (!pc.Inkey().empty()) break;
-    if (options.wait_ms >= 0 && pc.clock().SteadySeconds() >= until) break;
+    if (!pc.TakeKey().empty()) break;
+    int wait_ms = platform::Pc::kPollWaitMs;
+    if (options.wait_ms >= 0) {
+      const double left = until - pc.clock().SteadySeconds();
+      if (left <= 0) break;
+      wait_ms = std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, wait_ms);
+    }
+    pc.Yield(wait_ms);
   }
   screen.SetMode(found_mode);
   pc.Pump();
