@@ -204,7 +204,8 @@ def run_timed(args, station, extra=()):
     elapsed, user, system, rss = open(time_file).read().split()[-4:]
     result = open(os.path.join(station.dir, "BREVANOR.MSG"), encoding="latin-1").read().strip()
     return {"wall": wall, "time_wall": float(elapsed), "time_cpu": float(user) + float(system),
-            "cpu": usage.ru_utime + usage.ru_stime, "max_rss_kib": int(rss), "result": result}
+            "cpu": usage.ru_utime + usage.ru_stime, "wakes": usage.ru_nvcsw, "max_rss_kib": int(rss),
+            "result": result}
 
 
 # --- the fetch program -----------------------------------------------------
@@ -691,22 +692,27 @@ def main():
     args.bin_dir, args.src_dir = os.path.abspath(args.bin_dir), os.path.abspath(args.src_dir)
     root = tempfile.mkdtemp(prefix="pelorix-bench-")
     out = {"key_hold": KEY_HOLD, "button_hold": BUTTON_HOLD}
-    jobs = []
+    # The fetch program's rows first, then the window sessions: a fetch's CPU
+    # is mostly its wakes, each of which costs more while the sessions keep
+    # the other cores busy (Xvfb and the harness looking at the window), as
+    # the station itself never does.
+    stages = []
     if args.only in (None, "fetch"):
-        jobs += [fetch_whole, fetch_traced, fetch_idle, fetch_large]
+        stages.append([fetch_whole, fetch_traced, fetch_idle, fetch_large])
     if args.only in (None, "station"):
-        jobs += [lambda a, r, o: session(a, r, True, o), lambda a, r, o: session(a, r, False, o)]
-    threads = []
-    for job in jobs:
-        def run(job=job):
-            try:
-                job(args, root, out)
-            except Exception as error:
-                out.setdefault("errors", []).append("%s: %s" % (type(error).__name__, error))
-        threads.append(threading.Thread(target=run))
-        threads[-1].start()
-    for thread in threads:
-        thread.join()
+        stages.append([lambda a, r, o: session(a, r, True, o), lambda a, r, o: session(a, r, False, o)])
+    for jobs in stages:
+        threads = []
+        for job in jobs:
+            def run(job=job):
+                try:
+                    job(args, root, out)
+                except Exception as error:
+                    out.setdefault("errors", []).append("%s: %s" % (type(error).__name__, error))
+            threads.append(threading.Thread(target=run))
+            threads[-1].start()
+        for thread in threads:
+            thread.join()
     shutil.rmtree(root, ignore_errors=True)
     json.dump(out, sys.stdout, indent=1, sort_keys=True)
     print()

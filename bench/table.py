@@ -126,7 +126,10 @@ def main():
     if ft:
         row("fetch", "whole halvidor run (/usr/bin/time), result", "%.2f s, %s" % (ft["time_wall"], ft["result"][20:32].strip()),
             "", None)
-        row("fetch", "CPU of the run (user + system)", "%.1f ms" % (1000 * ft["cpu"]), "< 20 ms", ft["cpu"] < 0.020)
+        wakes = ft.get("wakes")
+        per_wake = " over %d waits, %.0f µs each" % (wakes, 1e6 * ft["cpu"] / wakes) if wakes else ""
+        row("fetch", "CPU of the run (user + system)", "%.1f ms%s" % (1000 * ft["cpu"], per_wake), "< 20 ms",
+            ft["cpu"] < 0.020)
     if tr and "over" in tr:
         row("fetch", "waits as rounded (5+30+2+1 s) + message on the line at 2400 bps",
             "%.3f s + %.3f s" % (tr["designed_waits"], tr["line_seconds"]), "", None)

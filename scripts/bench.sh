@@ -4,8 +4,8 @@
 # latencies and the memory, with the machine it ran on. The drawing is
 # Google Benchmark inside a process (median of five runs); the rest are the
 # real programs in real time: the fetch program against the modem
-# simulator, fwymap in a window under Xvfb. About two minutes, most of it
-# the fetches on the simulated 2400 bps line.
+# simulator, then fwymap in a window under Xvfb. About three minutes, most
+# of it the fetches on the simulated 2400 bps line.
 #
 #   BUILD_DIR=DIR   build directory (default: build), configured RelWithDebInfo
 #                   as the station is built to run
