@@ -81,8 +81,10 @@ if how == "lockfile":
         f.write("%10d\n" % os.getpid())
 else:
     fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+parent = os.getppid()
 open(ready, "w").close()
-while os.path.exists(ready):
+# Held until the test says so, or ends without saying it.
+while os.path.exists(ready) and os.getppid() == parent:
     time.sleep(0.02)
 # Still this program's port: the same settings, and the modem answers it.
 assert termios.tcgetattr(fd)[5] == termios.B1200, "the holder's speed was changed"

@@ -42,20 +42,28 @@ said "    ATV1&W"
 check 1 "$station/COM1" 300
 said "300 bps: the message takes about 68 s"
 
-# Another program holds the port: it is left alone.
-python3 - "$station/COM1" <<'PY' &
+# Another program holds the port: it is left alone. The holder takes the
+# lock before the check starts and lets it go when told, or when this test
+# ends without telling it.
+python3 - "$station/COM1" "$station/holder.ready" <<'PY' &
 import os, sys, time
 device = os.path.realpath(sys.argv[1])
+ready = sys.argv[2]
 lock = "/run/lock/LCK.." + device[len("/dev/"):].replace("/", "_")
+parent = os.getppid()
 with open(lock, "w") as f:
     f.write("%10d\n" % os.getpid())
-time.sleep(3)
+open(ready, "w").close()
+end = time.time() + 60
+while os.path.exists(ready) and os.getppid() == parent and time.time() < end:
+    time.sleep(0.02)
 os.unlink(lock)
 PY
 holder=$!
-sleep 0.3
+for _ in $(seq 500); do [ -e "$station/holder.ready" ] && break; sleep 0.02; done
 check 2 "$station/COM1"
 said "in use: $(readlink -f "$station/COM1") is held by process $holder (python3)"
+rm -f "$station/holder.ready"
 wait "$holder"
 
 start_sim --scenario dead
