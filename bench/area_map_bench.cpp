@@ -64,21 +64,25 @@ void BM_ClearFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond);
 
-// "what" 1 draws the map, 2 plots the detectors, 3 both.
+// "what" 1 draws the map, 2 plots the detectors, 3 both; with 4 the map is
+// drawn as a redraw is, over the picture the last drawing kept (the strips
+// still read and compared).
 void BM_AreaMap(benchmark::State& state) {
   Station station;
   if (std::string problems = Load(station, static_cast<int>(state.range(1))); !problems.empty()) {
     state.SkipWithError(problems.c_str());
     return;
   }
-  const bool draw = state.range(0) & 1, plot = state.range(0) & 2;
+  const bool draw = state.range(0) & 1, plot = state.range(0) & 2, redraw = state.range(0) & 4;
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
   freeway::MapState& map = *station.map;
-  if (!draw) freeway::DrawAreaMap(station.pc, map, station.date_line);
+  freeway::KeptAreaMap kept;
+  if (!draw || redraw) freeway::DrawAreaMap(station.pc, map, station.date_line, kept);
   for (auto _ : state) {
     if (draw) {
-      std::string problem = freeway::DrawAreaMap(station.pc, map, station.date_line);
+      std::string problem = redraw ? freeway::DrawAreaMap(station.pc, map, station.date_line, kept)
+                                   : freeway::DrawAreaMap(station.pc, map, station.date_line);
       if (!problem.empty()) state.SkipWithError(problem.c_str());
     }
     if (plot) freeway::PlotDetectors(station.pc, map);
@@ -90,6 +94,8 @@ void BM_AreaMap(benchmark::State& state) {
 BENCHMARK(BM_AreaMap)
     ->ArgNames({"what", "detectors"})
     ->Args({1, 2000})
+    ->Args({5, 2000})
+    ->Args({7, 2000})
     ->ArgsProduct({{2, 3}, {250, 500, 1000, 2000}})
     ->Unit(benchmark::kMicrosecond);
 

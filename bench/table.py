@@ -63,9 +63,11 @@ def main():
     whole_map, whole_zoom = "BM_AreaMap/what:3/detectors:2000", "BM_ZoomView/320/240"
     if clear:
         row("drawing", "frame clear (memset of 307 KB), the yardstick", "%.1f µs" % clear, "", None)
-        for name, what, times in ((whole_map, "DrawAreaMap + PlotDetectors, 2,000 detectors", 60),
-                                  ("BM_AreaMap/what:1/detectors:2000", "  of which DrawAreaMap (10 strips read and put)", None),
+        for name, what, times in ((whole_map, "DrawAreaMap + PlotDetectors, 2,000 detectors, first drawing of a visit", 60),
+                                  ("BM_AreaMap/what:1/detectors:2000", "  of which DrawAreaMap (10 strips read, put and kept)", None),
                                   ("BM_AreaMap/what:2/detectors:2000", "  of which PlotDetectors", None),
+                                  ("BM_AreaMap/what:7/detectors:2000", "DrawAreaMap + PlotDetectors, 2,000 detectors, a redraw", 60),
+                                  ("BM_AreaMap/what:5/detectors:2000", "  of which DrawAreaMap (10 strips read and compared, the kept picture put back)", None),
                                   (whole_zoom, "one whole zoom view (pick 320,240; files read)", 80)):
             t = us(name)
             if t is None:

@@ -121,11 +121,15 @@ std::FILE* OpenForReading(const std::string& name, uint64_t max_bytes) {
 
 std::optional<size_t> ReadFileStart(const std::string& name, const DirectoryNames& directory,
                                     uint64_t max_bytes, uint8_t* buffer, size_t size) {
-  int fd = OpenPlainForReading(ResolveName(name, directory), max_bytes);
+  uint64_t file_size = 0;
+  int fd = OpenPlainForReading(ResolveName(name, directory), max_bytes, &file_size);
   if (fd < 0) return std::nullopt;
+  // A file read up to its size needs no read that finds its end; one that
+  // shows no size (as a kernel's files do) is read until a read finds none.
+  const size_t wanted = file_size > 0 ? static_cast<size_t>(std::min<uint64_t>(size, file_size)) : size;
   size_t got = 0;
   int error = 0;
-  while (got < size) {
+  while (got < wanted) {
     ssize_t read_now = read(fd, buffer + got, size - got);
     if (read_now < 0 && errno == EINTR) continue;
     if (read_now < 0) error = errno;

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/font.h"
 
@@ -825,6 +826,26 @@ bool Screen::PutXor(double x, double y, const Image& image) {
     const uint8_t* in = &image.pixels[static_cast<size_t>(i) * image.width];
     XorRow(out, in, static_cast<size_t>(image.width), mask);
   }
+  Touch();
+  return true;
+}
+
+void Screen::KeepPicture(Picture& picture) const {
+  picture.mode = state_->mode;
+  picture.pixels.assign(state_->pixels, state_->pixels + static_cast<size_t>(width()) * height());
+  picture.characters.assign(std::begin(state_->characters), std::end(state_->characters));
+  picture.attributes.assign(std::begin(state_->attributes), std::end(state_->attributes));
+}
+
+bool Screen::PutPicture(const Picture& picture) {
+  const size_t frame = static_cast<size_t>(width()) * height();
+  if (picture.mode != state_->mode || picture.pixels.size() != frame ||
+      picture.characters.size() != sizeof state_->characters || picture.attributes.size() != sizeof state_->attributes)
+    return false;
+  std::memcpy(state_->pixels, picture.pixels.data(), frame);
+  std::memcpy(state_->characters, picture.characters.data(), sizeof state_->characters);
+  std::memcpy(state_->attributes, picture.attributes.data(), sizeof state_->attributes);
+  last_disc_ = nullptr;  // its circle is gone with the frame it was on
   Touch();
   return true;
 }

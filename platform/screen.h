@@ -59,6 +59,15 @@ struct Image {
   std::vector<uint8_t> pixels;  // width * height palette indexes
 };
 
+// The whole of a mode's screen as a drawing left it: the frame and the
+// text cells, kept to be put back as it was.
+struct Picture {
+  VideoMode mode = VideoMode::kText80;
+  std::vector<uint8_t> pixels;      // the mode's width * height
+  std::vector<uint8_t> characters;  // the whole text record
+  std::vector<uint8_t> attributes;
+};
+
 // The stored form of an image in the 16-colour modes: width and height
 // (16 bits each, little-endian), then each row as four plane rows.
 std::vector<uint8_t> EncodePlanarImage(const Image& image);
@@ -146,6 +155,12 @@ class Screen {
   // Lower-left corner at the point; false (nothing drawn) unless the whole
   // image lies on the screen.
   bool PutXor(double x, double y, const Image& image);
+
+  // Copies the frame and the text cells into `picture`, its storage reused.
+  void KeepPicture(Picture& picture) const;
+  // Puts a kept picture back whole, in one copy; false, nothing changed,
+  // unless the screen is in the picture's mode.
+  bool PutPicture(const Picture& picture);
 
   // Pixels by screen column and row (row 0 at the top).
   int PixelAt(int column, int row) const;

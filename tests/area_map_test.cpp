@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -246,6 +248,82 @@ TEST(AreaMapStrips, NoModeIsReported) {
   m.pc.screen().SetAcceptedModes(0x1);
   UseMode(map, 12, 640, 480);
   EXPECT_EQ(freeway::DrawAreaMap(m.pc, map, ""), "No graphics mode found");
+}
+
+// A redraw that keeps the last picture shows exactly what a drawing anew
+// shows, whatever changed in between; and puts the picture back only when
+// nothing did. Each change alters the picture, so a redraw that missed it
+// would show the old one.
+TEST(AreaMapRedraw, KeptPictureIsTheFreshPicture) {
+  StationDir dir;
+  WriteStrips(dir, {{0, SolidStrip(2)}, {4, SolidStrip(6)}, {9, SolidStrip(5)}});
+  MapState map;
+  UseMode(map, 12, 640, 480);
+  map_fixture::UseWindow(map, 0, 64000, 0, 48000);  // 100 units a pixel
+  map.CoastCount = 1;
+  auto add_piece = [&map](float x1, int32_t y1, float x2, int32_t y2) {
+    int j = static_cast<int>(map.CoastCount);
+    map.CoastX[j] = x1;
+    map.CoastY[j] = y1;
+    map.CoastX[j + 1] = x2;
+    map.CoastY[j + 1] = y2;
+    map.CoastCount += 2;
+  };
+  add_piece(32000, -1000, 32000, 49000);
+  map.DetectorCount = 3;
+  for (int j = 1; j <= 3; ++j) {
+    map.DetectorX[j] = 10000.0f * j;
+    map.DetectorY[j] = 10000 * j;
+  }
+  map.StatusText = "031";
+  std::string date = "Thu  Dec  17,  2026";
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* message;
+  };
+  const std::string strip9 = freeway::StripFileName(9);
+  const Step steps[] = {
+      {"first drawing", [] {}, ""},
+      {"nothing changed", [] {}, ""},
+      {"a strip rewritten", [&] { dir.Write(freeway::StripFileName(4), SolidStrip(9)); }, ""},
+      {"a strip gone", [&] { dir.Remove(strip9); }, "Map9.grh is missing"},
+      {"still gone", [] {}, "Map9.grh is missing"},
+      {"the strip back", [&] { dir.Write(strip9, SolidStrip(3)); }, ""},
+      {"the coast", [&] { add_piece(10000, 30000, 20000, 30000); }, ""},
+      {"a coast point moved", [&] { map.CoastY[2] = 20000; }, ""},
+      {"the window", [&] { map_fixture::UseWindow(map, 0, 128000, 0, 96000); }, ""},
+      {"the mark style", [&] { map.Options.Marks = freeway::MarkStyle::kShapes; }, ""},
+      {"the date line", [&] { date = "Fri  Dec  18,  2026"; }, ""},
+      {"the mode", [&] { UseMode(map, 9, 640, 350); }, ""},
+      {"nothing changed in that mode", [] {}, ""},
+      {"the four-colour mode", [&] { UseMode(map, 1, 320, 200); }, ""},
+      {"back to the first mode", [&] { UseMode(map, 12, 640, 480); }, ""},
+  };
+  MemoryPc kept_pc;
+  freeway::KeptAreaMap kept;
+  platform::Picture last_fresh;
+  for (const Step& step : steps) {
+    step.change();
+    MemoryPc fresh_pc;
+    std::string fresh_message = freeway::DrawAreaMap(fresh_pc.pc, map, date);
+    std::string kept_message = freeway::DrawAreaMap(kept_pc.pc, map, date, kept);
+    EXPECT_EQ(fresh_message.substr(0, std::strlen(step.message)), step.message) << step.name;
+    EXPECT_EQ(kept_message, fresh_message) << step.name;
+    // What is drawn next lands the same on both.
+    freeway::PlotDetectors(fresh_pc.pc, map);
+    freeway::PlotDetectors(kept_pc.pc, map);
+    platform::Picture fresh, redrawn;
+    fresh_pc.pc.screen().KeepPicture(fresh);
+    kept_pc.pc.screen().KeepPicture(redrawn);
+    EXPECT_TRUE(redrawn.mode == fresh.mode && redrawn.pixels == fresh.pixels &&
+                redrawn.characters == fresh.characters && redrawn.attributes == fresh.attributes)
+        << step.name;
+    bool unchanged = fresh.pixels == last_fresh.pixels && fresh.characters == last_fresh.characters;
+    EXPECT_EQ(kept.put_back, unchanged) << step.name;
+    last_fresh = std::move(fresh);
+  }
 }
 
 // A world window equal to the pixel window, so world points are pixels.

@@ -2,8 +2,10 @@
 // coast, ocean, place names, legend and the time line.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/graphics_mode.h"
@@ -50,6 +52,12 @@ constexpr LegendDisc kLegendDiscs[] = {
 };
 constexpr double kLegendDiscRadius = 2;
 
+// The same bits: a window or coast point that is not a number is still the same.
+template <typename T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
 
 std::string MakeDateLine(const platform::LocalTime& today) {
@@ -69,34 +77,75 @@ int StripCount(const MapState& map) {
   return shared::RoundToInt16(image_bytes / 15999.0f);
 }
 
-std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line) {
+std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line, KeptAreaMap& kept) {
   platform::Screen& screen = pc.screen();
   std::optional<platform::VideoMode> mode = VideoModeOf(map.GraphicsMode);
   if (!mode || !screen.SetMode(*mode)) return "No graphics mode found";
   screen.SetPixelWindow();
 
-  // A bad strip leaves its band black; the rest of the map is still drawn.
-  std::string first_problem;
+  const int strips = std::max(StripCount(map), 0);
+  bool same = kept.valid && kept.mode == map.GraphicsMode && kept.strips.size() == static_cast<size_t>(strips) &&
+              kept.date_line == date_line && SameBytes(kept.window, map.MapWindow) &&
+              SameBytes(kept.coast_count, map.CoastCount) && SameBytes(kept.coast_x, map.CoastX) &&
+              SameBytes(kept.coast_y, map.CoastY) && kept.marks == map.Options.Marks;
+  // Nothing is kept until the picture is again what the kept strips draw.
+  kept.valid = false;
+  kept.strips.resize(static_cast<size_t>(strips));
+
+  // Every strip file is read, and compared with its last reading.
   StripBuffer strip;
-  const int strips = StripCount(map);
   const platform::DirectoryNames directory = platform::ReadDirectoryNames();
   for (int k = 0; k < strips; ++k) {
-    std::string name = StripFileName(k);
-    std::string problem = LoadStrip(name, directory, screen.geometry().colours, strip);
-    if (problem.empty()) {
-      double bottom = 48.0 * k - (k == strips - 1 ? 1 : 0);
-      if (!screen.PutXor(0, bottom, strip.image)) problem = name + " does not fit on the screen";
+    ReadStrip(StripFileName(k), directory, strip);
+    StripBuffer& last = kept.strips[static_cast<size_t>(k)];
+    if (SameStrip(strip, last)) continue;
+    same = false;
+    if (strip.error == 0) {
+      std::swap(strip, last);
+    } else {
+      last.error = strip.error;
+      last.got = 0;
     }
-    if (first_problem.empty()) first_problem = problem;
   }
 
-  screen.Locate(3, 55);
-  screen.Write(date_line);
-  DrawAreaOverlay(pc, map);
+  kept.put_back = same && screen.PutPicture(kept.picture);
+  if (!kept.put_back) {
+    // A bad strip leaves its band black; the rest of the map is still drawn.
+    kept.problem.clear();
+    platform::Image image;
+    for (int k = 0; k < strips; ++k) {
+      std::string name = StripFileName(k);
+      std::string problem = DecodeStrip(name, kept.strips[static_cast<size_t>(k)], screen.geometry().colours, image);
+      if (problem.empty()) {
+        double bottom = 48.0 * k - (k == strips - 1 ? 1 : 0);
+        if (!screen.PutXor(0, bottom, image)) problem = name + " does not fit on the screen";
+      }
+      if (kept.problem.empty()) kept.problem = problem;
+    }
+    screen.Locate(3, 55);
+    screen.Write(date_line);
+    DrawAreaOverlay(pc, map);
+
+    kept.mode = map.GraphicsMode;
+    kept.date_line = date_line;
+    kept.window = map.MapWindow;
+    kept.coast_count = map.CoastCount;
+    kept.coast_x = map.CoastX;
+    kept.coast_y = map.CoastY;
+    kept.marks = map.Options.Marks;
+    screen.KeepPicture(kept.picture);
+  }
+  kept.valid = true;
+
   screen.Locate(5, 55);
   screen.Write("Current Time: ");
   ClockTick(pc);
-  return first_problem;
+  return kept.problem;
+}
+
+std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line) {
+  KeptAreaMap kept;
+  return DrawAreaMap(pc, map, date_line, kept);
 }
 
 void DrawAreaOverlay(platform::Pc& pc, MapState& map) {

@@ -2,9 +2,13 @@
 // the run and on the PC's screen; failures of the files it reads come back
 // as a text for the screen (empty when all is well), never as an exit.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fwymap/freeway/map_state.h"
+#include "fwymap/freeway/strip_file.h"
 #include "platform/pc.h"
 
 namespace mouse {
@@ -24,8 +28,31 @@ std::string ReadDetectorTable(MapState& map);    // "Sensor.utm"
 // The area map's drawing.
 std::string MakeDateLine(const platform::LocalTime& today);
 int StripCount(const MapState& map);
+// The area map as a drawing left it before its time line, and all that it
+// was drawn from: a later drawing that reads the same strips and finds the
+// same mode, date line, coast, window and mark style puts the picture back
+// instead of decoding the strips and drawing them and the overlay again.
+// About half a megabyte (ten strips and a frame); one for a call of the map.
+struct KeptAreaMap {
+  bool valid = false;
+  bool put_back = false;  // the last drawing put the picture back
+  int16_t mode = 0;
+  std::vector<StripBuffer> strips;
+  std::string date_line;
+  WorldWindow window;
+  float coast_count = 0;
+  std::array<float, kCoastCapacity + 1> coast_x{};
+  std::array<int32_t, kCoastCapacity + 1> coast_y{};
+  MarkStyle marks = MarkStyle::kClassic;
+  platform::Picture picture;
+  std::string problem;  // what the drawing said of the strips
+};
+
 // Puts back the strips, the date line, the overlay and the time line;
-// returns "" or what is wrong with a strip file.
+// returns "" or what is wrong with a strip file. Every strip file is read
+// at every drawing, with a kept picture or without.
+std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line, KeptAreaMap& kept);
+// The same, with nothing kept from an earlier drawing.
 std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line);
 void DrawAreaOverlay(platform::Pc& pc, MapState& map);
 

@@ -52,6 +52,8 @@ struct AreaMapCall {
   MapState& map;
   mouse::MouseState& mouse;
   std::string date_line;
+  // The map as the last drawing left it, put back by a redraw that reads the same.
+  KeptAreaMap kept_map;
   bool full_redraw_pending = true;
   bool plotted_once = false;
   std::string fetch_result;
@@ -89,7 +91,7 @@ void MapDrawn(AreaMapCall& call) { call.prompt_cells = {}; }
 
 std::string DrawMap(AreaMapCall& call) {
   MapDrawn(call);
-  return DrawAreaMap(call.pc, call.map, call.date_line);
+  return DrawAreaMap(call.pc, call.map, call.date_line, call.kept_map);
 }
 
 // A prompt is written over cleared rows: what earlier prompts wrote there

@@ -1,6 +1,7 @@
 #include "fwymap/freeway/strip_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "fwymap/freeway/station_file.h"
@@ -15,27 +16,35 @@ constexpr uint64_t kStripFileBytes = 64 * 1024;
 
 std::string StripFileName(int number) { return "Map" + std::to_string(number) + ".grh"; }
 
-std::string LoadStrip(const std::string& name, const platform::DirectoryNames& directory, int colours,
-                      StripBuffer& strip) {
-  strip.length = 0;
-  // The header and at most a buffer's worth of data, in one read.
+void ReadStrip(const std::string& name, const platform::DirectoryNames& directory, StripBuffer& strip) {
+  strip.file.resize(kStripHeaderBytes + kStripBufferBytes);
+  strip.got = 0;
+  strip.error = 0;
   errno = 0;
   std::optional<size_t> got = platform::ReadFileStart(name, directory, kStripFileBytes, strip.file.data(),
                                                       strip.file.size());
-  if (!got) return FileProblem(name, errno);
+  if (got) strip.got = *got;
+  else strip.error = errno != 0 ? errno : EIO;
+}
+
+bool SameStrip(const StripBuffer& a, const StripBuffer& b) {
+  return a.error == b.error && a.got == b.got &&
+         (a.got == 0 || std::memcmp(a.file.data(), b.file.data(), a.got) == 0);
+}
+
+std::string DecodeStrip(const std::string& name, const StripBuffer& strip, int colours, platform::Image& image) {
+  if (strip.error != 0) return FileProblem(name, strip.error);
   const uint8_t* header = strip.file.data();
-  if (*got == 0 || header[0] != kStripMark) return name + " is not a picture strip";
-  if (*got < kStripHeaderBytes) return name + " is cut short";
+  if (strip.got == 0 || header[0] != kStripMark) return name + " is not a picture strip";
+  if (strip.got < kStripHeaderBytes) return name + " is cut short";
   size_t length = header[5] | static_cast<size_t>(header[6]) << 8;
   if (length > kStripBufferBytes)
     return name + " holds " + std::to_string(length) + " bytes, more than a strip (" +
            std::to_string(kStripBufferBytes) + ")";
-  if (*got < kStripHeaderBytes + length) return name + " is cut short";
-  strip.length = length;
+  if (strip.got < kStripHeaderBytes + length) return name + " is cut short";
 
   const uint8_t* data = header + kStripHeaderBytes;
-  bool whole = colours == 4 ? DecodeTwoBitImage(data, strip.length, strip.image)
-                            : platform::DecodePlanarImage(data, strip.length, strip.image);
+  bool whole = colours == 4 ? DecodeTwoBitImage(data, length, image) : platform::DecodePlanarImage(data, length, image);
   if (!whole) return name + " holds no whole picture";
   return "";
 }

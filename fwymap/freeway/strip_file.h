@@ -15,24 +15,26 @@ constexpr size_t kStripBufferBytes = 3921 * 4;
 constexpr size_t kStripHeaderBytes = 7;
 constexpr uint8_t kStripMark = 253;
 
-// One strip at a time: the file's header and data as loaded (the data, of
-// `length` bytes, fills at most the strip buffer's 15,684), and its pixels.
-// Made once for a drawing of the map and used for every strip of it.
+// A strip file as read: its header and data, at most a strip buffer's
+// 15,684 bytes of it, in one read; or the errno of a file that could not
+// be read. The drawing keeps the last reading of each strip to compare.
 struct StripBuffer {
-  std::vector<uint8_t> file = std::vector<uint8_t>(kStripHeaderBytes + kStripBufferBytes);
-  size_t length = 0;
-  platform::Image image;
+  std::vector<uint8_t> file;  // sized by ReadStrip
+  size_t got = 0;             // bytes read
+  int error = 0;
 };
 
 // "Map" + number + ".grh".
 std::string StripFileName(int number);
 
-// Loads the strip file, its name looked up in `directory`, into the buffer
-// and decodes it in the layout of a mode of `colours` colours: planar in the
-// 16-colour modes, two bits a pixel in the four-colour mode. "" or what is
-// wrong with the file.
-std::string LoadStrip(const std::string& name, const platform::DirectoryNames& directory, int colours,
-                      StripBuffer& strip);
+// Reads the strip file, its name looked up in `directory`, into the buffer.
+void ReadStrip(const std::string& name, const platform::DirectoryNames& directory, StripBuffer& strip);
+// Whether two readings found the same: the same failure, or the same bytes.
+bool SameStrip(const StripBuffer& a, const StripBuffer& b);
+// What a reading of the file `name` holds, decoded into `image` in the
+// layout of a mode of `colours` colours: planar in the 16-colour modes, two
+// bits a pixel in the four-colour mode. "" or what is wrong with the file.
+std::string DecodeStrip(const std::string& name, const StripBuffer& strip, int colours, platform::Image& image);
 
 // The four-colour mode's stored image: the width in bits (two a pixel), the
 // height, then each row packed four pixels to a byte, the leftmost in the
