@@ -35,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   for (Layout layout :
        {Layout{platform::VideoMode::kVga640x480, 16}, Layout{platform::VideoMode::kCga320, 4}}) {
-    std::string problem = freeway::LoadStrip("Map0.grh", platform::ReadDirectoryNames(), layout.colours, *strip);
-    fuzz::Require(strip->length <= freeway::kStripBufferBytes, "a strip longer than its buffer was taken");
+    freeway::ReadStrip("Map0.grh", platform::ReadDirectoryNames(), *strip);
+    fuzz::Require(strip->got <= freeway::kStripHeaderBytes + freeway::kStripBufferBytes,
+                  "more read than the strip buffer holds");
     fuzz::Require(strip->file.size() == freeway::kStripHeaderBytes + freeway::kStripBufferBytes,
                   "the strip buffer changed its size");
+    fuzz::Require(freeway::SameStrip(*strip, *strip), "a reading differs from itself");
+    std::string problem = freeway::DecodeStrip("Map0.grh", *strip, layout.colours, image);
     // No strip file is past 64 KiB; a larger one is not opened.
     fuzz::Require((file_size > 64 * 1024) == fuzz::RefusedAsTooLarge(problem, "Map0.grh"),
                   "Map0.grh opened past its bound, or refused within it");
@@ -46,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen.SetMode(layout.mode);
     screen.SetPixelWindow();
     // The first band and the last, as the map puts them back.
-    screen.PutXor(0, 0, strip->image);
-    screen.PutXor(0, 48.0 * 9 - 1, strip->image);
+    screen.PutXor(0, 0, image);
+    screen.PutXor(0, 48.0 * 9 - 1, image);
   }
   return 0;
 }
