@@ -28,6 +28,16 @@ void UseMode(MapState& map, int16_t mode, int16_t width, int16_t height) {
   map.ScreenHeight = height;
 }
 
+// A piece of coast: two more points of the table.
+void AddCoastPiece(MapState& map, float x1, int32_t y1, float x2, int32_t y2) {
+  int j = static_cast<int>(map.CoastCount);
+  map.CoastX[j] = x1;
+  map.CoastY[j] = y1;
+  map.CoastX[j + 1] = x2;
+  map.CoastY[j + 1] = y2;
+  map.CoastCount += 2;
+}
+
 // Ten strips of colour 0 unless given.
 void WriteStrips(const StationDir& dir, const std::vector<std::pair<int, std::string>>& special = {}) {
   for (int k = 0; k < 10; ++k) dir.Write(freeway::StripFileName(k), SolidStrip(0));
@@ -261,14 +271,7 @@ TEST(AreaMapRedraw, KeptPictureIsTheFreshPicture) {
   UseMode(map, 12, 640, 480);
   map_fixture::UseWindow(map, 0, 64000, 0, 48000);  // 100 units a pixel
   map.CoastCount = 1;
-  auto add_piece = [&map](float x1, int32_t y1, float x2, int32_t y2) {
-    int j = static_cast<int>(map.CoastCount);
-    map.CoastX[j] = x1;
-    map.CoastY[j] = y1;
-    map.CoastX[j + 1] = x2;
-    map.CoastY[j + 1] = y2;
-    map.CoastCount += 2;
-  };
+  auto add_piece = [&map](float x1, int32_t y1, float x2, int32_t y2) { AddCoastPiece(map, x1, y1, x2, y2); };
   add_piece(32000, -1000, 32000, 49000);
   map.DetectorCount = 3;
   for (int j = 1; j <= 3; ++j) {
@@ -334,14 +337,7 @@ class AreaOverlay : public ::testing::Test {
     map_fixture::UseWindow(map_, 0, 640, 0, 480);
     ASSERT_TRUE(screen().SetMode(VideoMode::kVga640x480));
   }
-  void AddPiece(float x1, int32_t y1, float x2, int32_t y2) {
-    int j = static_cast<int>(map_.CoastCount);
-    map_.CoastX[j] = x1;
-    map_.CoastY[j] = y1;
-    map_.CoastX[j + 1] = x2;
-    map_.CoastY[j + 1] = y2;
-    map_.CoastCount += 2;
-  }
+  void AddPiece(float x1, int32_t y1, float x2, int32_t y2) { AddCoastPiece(map_, x1, y1, x2, y2); }
   int At(double x, double y) { return screen().PixelAt(screen().PixelColumn(x), screen().PixelRow(y)); }
   platform::Screen& screen() { return m_.pc.screen(); }
   MemoryPc m_;
