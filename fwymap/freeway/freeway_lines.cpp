@@ -60,22 +60,25 @@ LabelCell PlaceLabel(int16_t Row, float Column, const WorldWindow& area, const W
   return cell;
 }
 
+bool ReadLabelRecord(shared::ListReader& list, MapLabel& label) {
+  label.Row = shared::RoundToInt16(list.NextNumber());
+  label.Column = static_cast<float>(list.NextNumber());
+  label.Text = list.NextText();
+  return label.Row != 0 && !list.ReadPastEnd();
+}
+
 std::string PlaceLabels(platform::Pc& pc, const WorldWindow& area, const WorldWindow& zoom) {
   std::string message;
   std::optional<std::string> bytes = ReadStationFile("Fwylabel.txt", kLabelFileBytes, message);
   if (!bytes) return message;
   shared::ListReader list(*bytes);
-  while (!list.AtEnd()) {
-    int16_t row = shared::RoundToInt16(list.NextNumber());
-    float column = static_cast<float>(list.NextNumber());
-    std::string text = list.NextText();
-    // Row 0 ends the labels; so does a record the end of the file cut short.
-    if (row == 0 || list.ReadPastEnd()) break;
-    LabelCell cell = PlaceLabel(row, column, area, zoom);
+  MapLabel label;
+  while (!list.AtEnd() && ReadLabelRecord(list, label)) {
+    LabelCell cell = PlaceLabel(label.Row, label.Column, area, zoom);
     if (!cell.Shown) continue;
     // The screen cuts a text that runs past column 80.
     pc.screen().Locate(cell.Row, cell.Column);
-    pc.screen().WriteLine(text);
+    pc.screen().WriteLine(label.Text);
   }
   return "";
 }

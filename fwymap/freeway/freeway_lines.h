@@ -6,6 +6,7 @@
 
 #include "fwymap/freeway/map_state.h"
 #include "platform/pc.h"
+#include "shared/list_input.h"
 
 namespace freeway {
 
@@ -32,6 +33,10 @@ struct SegmentTable {
 std::string ReadFreewaySegments(SegmentTable& table);
 // Every segment in colour 4, in the world window in force.
 void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table);
+
+// The next label of "Fwylabel.txt"; false at row 0, which ends the labels, and
+// where the end of the file cut a record short.
+bool ReadLabelRecord(shared::ListReader& list, MapLabel& label);
 
 // Where a label of the region map's 80 x 30 grid falls on the zoom view's grid.
 struct LabelCell {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/station_file.h"
 #include "platform/files.h"
 #include "platform/png.h"
@@ -285,12 +286,8 @@ std::vector<std::string> StationNamesOf(std::string_view sensor_file) {
 std::vector<MapLabel> PlaceLabelsOf(std::string_view label_file) {
   std::vector<MapLabel> labels;
   shared::ListReader list(label_file);
-  while (!list.AtEnd()) {
-    MapLabel label;
-    label.Row = shared::RoundToInt16(list.NextNumber());
-    label.Column = static_cast<float>(list.NextNumber());
-    label.Text = list.NextText();
-    if (label.Row == 0 || list.ReadPastEnd()) break;
+  MapLabel label;
+  while (!list.AtEnd() && ReadLabelRecord(list, label)) {
     // Freeway numbers name no place.
     bool place = false;
     for (char c : label.Text) place = place || IsLetter(c);
