@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <optional>
-#include <vector>
 
 #include "fwymap/freeway/station_file.h"
 #include "platform/files.h"
@@ -23,19 +22,6 @@ bool SameWord(std::string_view a, std::string_view b) {
     if (x != b[i]) return false;
   }
   return true;
-}
-
-// Lines end at CR LF, as the PC writes them, or at LF alone, as a Linux editor does.
-std::vector<std::string> OptionLines(std::string_view text) {
-  std::vector<std::string> lines;
-  shared::LineReader reader(text);
-  while (std::optional<std::string_view> line = reader.Next()) {
-    std::string_view rest = *line;
-    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
-      lines.emplace_back(rest.substr(0, end));
-    if (!rest.empty() || line->empty()) lines.emplace_back(rest);
-  }
-  return lines;
 }
 
 struct Key {
@@ -126,10 +112,12 @@ std::string ParseStationOptions(std::string_view text, const std::string& file_n
                                 StationOptions& options) {
   options = StationOptions{};
   int first_line[kKeyCount] = {};
-  std::vector<std::string> lines = OptionLines(text);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    int number = static_cast<int>(i) + 1;
-    std::string problem = TakeLine(lines[i], number, first_line, options);
+  // Lines end at CR LF, as the PC writes them, or at LF alone, as a Linux editor does.
+  shared::LineReader lines(text, shared::LineRule::kEdited);
+  int number = 0;
+  while (std::optional<std::string_view> line = lines.Next()) {
+    ++number;
+    std::string problem = TakeLine(*line, number, first_line, options);
     if (!problem.empty()) {
       options = StationOptions{};
       return file_name + " line " + std::to_string(number) + ": " + problem;
