@@ -23,10 +23,10 @@ using Shape = platform::Screen::MarkShape;
 constexpr Shape kClassShapes[] = {Shape::kRing, Shape::kSquare, Shape::kDisc, Shape::kCross};
 constexpr int kShapeGround = 0;
 // And colours that stay apart where hue does not help: light green,
-// brown, white and light magenta are four clearly different greys (207,
-// 97, 255 and 133 of 255, none near the road lines' 170, each at least
-// 3 : 1 against black) and stay apart under red-green colour blindness.
-// Slow traffic, the class that matters most, is the brightest.
+// brown, white and light magenta are four clearly different greys (about
+// 207, 97, 255 and 133 of 255, none near the road lines' 170, each at
+// least 3 : 1 against black) and stay apart under red-green colour
+// blindness. Slow traffic, the class that matters most, is the brightest.
 constexpr int kShapeColours[] = {10, 6, 15, 13};
 // No class of the shapes style and nothing of the maps has it.
 constexpr int kShapePreFillColour = 5;
