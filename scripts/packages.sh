@@ -4,7 +4,7 @@
 # The build's configuration looks for all of BUILD_PACKAGES; making the
 # region's files again (tools/mapdata) needs GMT and its coastlines, which
 # only the tests run.
-BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev libproj-dev libgtest-dev libbenchmark-dev scdoc imagemagick"
+BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev libproj-dev libgtest-dev libbenchmark-dev scdoc imagemagick liblcms2-dev"
 TEST_PACKAGES="libgmock-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils chromium dpkg-dev lintian man-db"
 
 ensure_packages() {

@@ -433,7 +433,9 @@ TEST_F(AreaOverlay, LegendDiscsAtTheirPoints) {
   struct Shape {
     int centre, edge, corner;
   };
-  const Shape shapes[] = {{0, 2, 0}, {0, 14, 14}, {4, 4, 0}, {13, 0, 13}};
+  auto colour = [](int k) { return freeway::ClassColour(freeway::MarkStyle::kShapes, k); };
+  const Shape shapes[] = {
+      {0, colour(0), 0}, {0, colour(1), colour(1)}, {colour(2), colour(2), 0}, {colour(3), 0, colour(3)}};
   for (int k = 0; k < 4; ++k) {
     int column = screen().PixelColumn(40), row = screen().PixelRow(discs[k].y);
     EXPECT_EQ(screen().PixelAt(column, row), shapes[k].centre) << k;

@@ -1,6 +1,9 @@
 // Detector marks on the memory screen, and the status line they come from.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,8 @@ using map_fixture::StationDir;
 using platform::VideoMode;
 
 constexpr int kGreen = 2, kYellow = 14, kRed = 4, kMagenta = 13, kPreFill = 10;
+
+int ShapeColour(int status_class) { return freeway::ClassColour(freeway::MarkStyle::kShapes, status_class); }
 
 class Plotting : public ::testing::Test {
  protected:
@@ -127,14 +132,15 @@ TEST_F(Plotting, ShapesStyleGivesEachClassItsShape) {
              {7500, 2500}, {7500, 2500}},
             "01233210");
   Plot();
+  const int free = ShapeColour(0), medium = ShapeColour(1), slow = ShapeColour(2), incident = ShapeColour(3);
   struct Expected {
     float x, y;
     int colour;
     int centre, edge, corner;  // -1: whatever lay there
   };
-  const Expected marks[] = {{2000, 2000, kGreen, 0, kGreen, -1},  {5000, 5000, kYellow, 0, kYellow, kYellow},
-                            {8000, 8000, kRed, kRed, kRed, -1},   {11000, 8000, kMagenta, kMagenta, 0, kMagenta},
-                            {7500, 2500, kMagenta, kMagenta, 0, kMagenta}};
+  const Expected marks[] = {{2000, 2000, free, 0, free, -1},       {5000, 5000, medium, 0, medium, medium},
+                            {8000, 8000, slow, slow, slow, -1},    {11000, 8000, incident, incident, 0, incident},
+                            {7500, 2500, incident, incident, 0, incident}};
   for (const Expected& m : marks) {
     const int column = screen().PixelColumn(m.x), row = screen().PixelRow(m.y);
     EXPECT_EQ(screen().PixelAt(column, row), m.centre) << m.x;
@@ -144,7 +150,12 @@ TEST_F(Plotting, ShapesStyleGivesEachClassItsShape) {
     }
     EXPECT_EQ(screen().PixelAt(column + 11, row), 0) << m.x;  // the box ends there
   }
-  EXPECT_EQ(CountColour(screen(), kPreFill), 0);
+  // Only the marks' own colours and their ground are left: no pre-fill.
+  int others = 0;
+  for (int colour = 1; colour < 16; ++colour)
+    if (colour != free && colour != medium && colour != slow && colour != incident)
+      others += CountColour(screen(), colour);
+  EXPECT_EQ(others, 0);
   // Nothing outside the boxes of the discs.
   int outside = 0;
   for (int row = 0; row < 480; ++row) {
@@ -156,6 +167,115 @@ TEST_F(Plotting, ShapesStyleGivesEachClassItsShape) {
     }
   }
   EXPECT_EQ(outside, 0);
+}
+
+// A mark of the shapes style on a mark of its own colour, which would
+// stop a pre-fill in that colour short: the new mark is whole all the same.
+TEST_F(Plotting, ShapesStyleCoversAMarkOfItsOwnColour) {
+  map_.Options.Marks = freeway::MarkStyle::kShapes;
+  Detectors({{7000, 5000}, {7141, 5000}}, "22");
+  Plot();
+  const int column = screen().PixelColumn(7141), row = screen().PixelRow(5000);
+  EXPECT_EQ(Run(column, row, 1, 0, ShapeColour(2)), 27);
+  EXPECT_EQ(screen().PixelAt(column + 3, row + 7), ShapeColour(2));
+}
+
+TEST(ClassColours, ClassicAsEverAndNothingForOtherClasses) {
+  struct Case {
+    freeway::MarkStyle style;
+    int status_class, colour;
+  };
+  const Case cases[] = {{freeway::MarkStyle::kClassic, 0, kGreen}, {freeway::MarkStyle::kClassic, 1, kYellow},
+                        {freeway::MarkStyle::kClassic, 2, kRed},   {freeway::MarkStyle::kClassic, 3, kMagenta},
+                        {freeway::MarkStyle::kClassic, 4, 0},      {freeway::MarkStyle::kShapes, -1, 0},
+                        {freeway::MarkStyle::kShapes, 4, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(freeway::ClassColour(c.style, c.status_class), c.colour) << c.status_class;
+}
+
+// The shapes style's colours as its readers see them. In grey (Rec. 709
+// luma of the screen's values, as a picture converted to grey shows them)
+// each class is at least 3 : 1 against black (the WCAG ratio of relative
+// luminances) and a clear step of grey from the road lines (colour 7) and
+// from every other class. Under deuteranopia and protanopia (Machado,
+// Oliveira and Fernandes 2009, severity 1, on linear RGB) every two classes
+// stay at least 20 apart in CIEDE2000.
+using Rgb = std::array<double, 3>;
+
+Rgb PaletteColour(int index) {
+  const uint32_t rgb = platform::PaletteRgb(VideoMode::kVga640x480, index);
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+}
+double Linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double GreyLevel(const Rgb& c) { return 255 * (0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]); }
+double ContrastOnBlack(double luminance) { return (luminance + 0.05) / 0.05; }
+
+cmsCIELab Seen(const Rgb& colour, const double (&sight)[3][3]) {
+  double l[3];
+  for (int i = 0; i < 3; ++i) {
+    l[i] = 0;
+    for (int j = 0; j < 3; ++j) l[i] += sight[i][j] * Linear(colour[j]);
+    l[i] = std::clamp(l[i], 0.0, 1.0);
+  }
+  const cmsCIEXYZ xyz{0.4124564 * l[0] + 0.3575761 * l[1] + 0.1804375 * l[2],
+                      0.2126729 * l[0] + 0.7151522 * l[1] + 0.0721750 * l[2],
+                      0.0193339 * l[0] + 0.1191920 * l[1] + 0.9503041 * l[2]};
+  const cmsCIEXYZ d65{0.95047, 1.0, 1.08883};
+  cmsCIELab lab;
+  cmsXYZ2Lab(&d65, &lab, &xyz);
+  return lab;
+}
+
+TEST(ClassColours, ShapesReadInGreyAndWithoutRedOrGreen) {
+  const double grey_road = GreyLevel(PaletteColour(7));
+  constexpr double kGreyStep = 32;  // of 255
+  double greys[4];
+  for (int k = 0; k < 4; ++k) {
+    const int index = ShapeColour(k);
+    ASSERT_TRUE(index >= 1 && index <= 15) << k;
+    EXPECT_NE(index, 7) << k;
+    const Rgb colour = PaletteColour(index);
+    const double luminance = 0.2126 * Linear(colour[0]) + 0.7152 * Linear(colour[1]) + 0.0722 * Linear(colour[2]);
+    greys[k] = GreyLevel(colour);
+    EXPECT_GE(ContrastOnBlack(luminance), 3) << "class " << k;
+    EXPECT_GE(ContrastOnBlack(Linear(greys[k] / 255)), 3) << "class " << k << " in grey";
+    EXPECT_GE(std::abs(greys[k] - grey_road), kGreyStep) << "class " << k << " in grey, against the roads";
+    for (int j = 0; j < k; ++j)
+      EXPECT_GE(std::abs(greys[k] - greys[j]), kGreyStep) << "classes " << j << " and " << k << " in grey";
+  }
+  struct Sight {
+    const char* name;
+    double matrix[3][3];
+  };
+  const Sight sights[] = {
+      {"full colour", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {"deuteranopia",
+       {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}},
+      {"protanopia",
+       {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}},
+  };
+  for (const Sight& sight : sights)
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < k; ++j) {
+        const cmsCIELab a = Seen(PaletteColour(ShapeColour(j)), sight.matrix);
+        const cmsCIELab b = Seen(PaletteColour(ShapeColour(k)), sight.matrix);
+        EXPECT_GE(cmsCIE2000DeltaE(&a, &b, 1, 1, 1), 20) << sight.name << ", classes " << j << " and " << k;
+      }
+}
+
+// The measure itself: today's classic red disc is the faint one in grey,
+// and classic red and green come close under deuteranopia.
+TEST(ClassColours, TheMeasureTellsTheClassicColoursApartOnlyInColour) {
+  const Rgb red = PaletteColour(kRed), green = PaletteColour(kGreen);
+  EXPECT_NEAR(GreyLevel(red), 36, 0.5);
+  EXPECT_LT(ContrastOnBlack(Linear(GreyLevel(red) / 255)), 3);
+  const double deuteranopia[3][3] = {
+      {0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}};
+  const double full[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const cmsCIELab r = Seen(red, full), g = Seen(green, full);
+  const cmsCIELab rd = Seen(red, deuteranopia), gd = Seen(green, deuteranopia);
+  EXPECT_GT(cmsCIE2000DeltaE(&r, &g, 1, 1, 1), 60);
+  EXPECT_LT(cmsCIE2000DeltaE(&rd, &gd, 1, 1, 1), 20);
 }
 
 TEST_F(Plotting, DetectorsOnTheWindowEdgeAreDrawn) {

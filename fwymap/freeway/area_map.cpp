@@ -40,15 +40,15 @@ constexpr PlacedText kOverlayTexts[] = {
 struct LegendDisc {
   double x;
   double y;
-  int colour;
 };
 
-// In the pixel window, each at the blank second column of its legend row.
+// In the pixel window, each at the blank second column of its legend row;
+// class 0 to 3 in turn.
 constexpr LegendDisc kLegendDiscs[] = {
-    {40, 152, 2},
-    {40, 136, 14},
-    {40, 120, 4},
-    {40, 104, 13},
+    {40, 152},
+    {40, 136},
+    {40, 120},
+    {40, 104},
 };
 constexpr double kLegendDiscRadius = 2;
 
@@ -171,8 +171,9 @@ void DrawAreaOverlay(platform::Pc& pc, MapState& map) {
       DrawLegendShape(pc, disc.x, disc.y, kLegendDiscRadius, k);
       continue;
     }
-    screen.Circle(disc.x, disc.y, kLegendDiscRadius, disc.colour);
-    screen.Fill(disc.x, disc.y, disc.colour, disc.colour);
+    const int colour = ClassColour(map.Options.Marks, k);
+    screen.Circle(disc.x, disc.y, kLegendDiscRadius, colour);
+    screen.Fill(disc.x, disc.y, colour, colour);
   }
 }
 

@@ -59,6 +59,9 @@ void DrawAreaOverlay(platform::Pc& pc, MapState& map);
 // Detector states: "Sensor.sta"'s first line into `text`; "" or a message.
 std::string ReadSensorStatus(std::string& text);
 void PlotDetectors(platform::Pc& pc, MapState& map);
+// The palette index (0 to 15) of status class 0 to 3's mark in that style
+// (classic: 2, 14, 4, 13); 0 for any other class.
+int ClassColour(MarkStyle style, int status_class);
 // A legend's mark of status class 0 to 3 in the shapes style, at x, y of
 // the window set, of `radius` in its units.
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class);

@@ -22,13 +22,26 @@ constexpr int kPreFillColour = 10;
 using Shape = platform::Screen::MarkShape;
 constexpr Shape kClassShapes[] = {Shape::kRing, Shape::kSquare, Shape::kDisc, Shape::kCross};
 constexpr int kShapeGround = 0;
+// And colours that stay apart where hue does not help: light green,
+// brown, white and light magenta are four clearly different greys (about
+// 207, 97, 255 and 133 of 255, none near the road lines' 170, each at
+// least 3 : 1 against black) and stay apart under red-green colour
+// blindness. Slow traffic, the class that matters most, is the brightest.
+constexpr int kShapeColours[] = {10, 6, 15, 13};
+// No class of the shapes style and nothing of the maps has it.
+constexpr int kShapePreFillColour = 5;
 
 }  // namespace
 
+int ClassColour(MarkStyle style, int status_class) {
+  if (status_class < 0 || status_class > 3) return 0;
+  return style == MarkStyle::kShapes ? kShapeColours[status_class] : kClassColours[status_class];
+}
+
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class) {
   const platform::Screen::Point centre{x, y};
-  pc.screen().ShapedMarks({&centre, 1}, radius, kClassShapes[status_class], kPreFillColour,
-                          kClassColours[status_class], kShapeGround);
+  pc.screen().ShapedMarks({&centre, 1}, radius, kClassShapes[status_class], kShapePreFillColour,
+                          kShapeColours[status_class], kShapeGround);
 }
 
 void PlotDetectors(platform::Pc& pc, MapState& map) {
@@ -57,7 +70,8 @@ void PlotDetectors(platform::Pc& pc, MapState& map) {
   // pre-fill colour, then the same circle and fill in the class colour).
   for (size_t k = 0; k < marks.size(); ++k) {
     if (map.Options.Marks == MarkStyle::kShapes)
-      screen.ShapedMarks(marks[k], kMarkRadius, kClassShapes[k], kPreFillColour, kClassColours[k], kShapeGround);
+      screen.ShapedMarks(marks[k], kMarkRadius, kClassShapes[k], kShapePreFillColour, kShapeColours[k],
+                         kShapeGround);
     else
       screen.TwiceFilledCircles(marks[k], kMarkRadius, kPreFillColour, kClassColours[k]);
   }

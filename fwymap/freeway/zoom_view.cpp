@@ -30,13 +30,12 @@ constexpr int kOceanColour = 1;
 constexpr int kLegendBoxColour = 14;
 constexpr uint8_t kUpArrow = 24;
 
-struct LegendDisc {
+struct LegendDisc {  // class 0 to 3 in turn
   float y;
-  int colour;
 };
 constexpr float kLegendDiscX = 552;
 constexpr float kLegendDiscRadius = 2;
-constexpr LegendDisc kLegendDiscs[] = {{104, 2}, {88, 14}, {72, 4}, {56, 13}};
+constexpr LegendDisc kLegendDiscs[] = {{104}, {88}, {72}, {56}};
 constexpr const char* kLegendTexts[] = {"   >35 MPH ", "   (20-35) ", "   <20 MPH ",
                                         "   Possible", "   Incident"};
 constexpr int kLegendFirstRow = 24;
@@ -81,8 +80,9 @@ void DrawLegend(platform::Pc& pc, const MapState& map) {
       DrawLegendShape(pc, kLegendDiscX, disc.y, kLegendDiscRadius, k);
       continue;
     }
-    pc.screen().Circle(kLegendDiscX, disc.y, kLegendDiscRadius, disc.colour);
-    pc.screen().Fill(kLegendDiscX, disc.y, disc.colour, disc.colour);
+    const int colour = ClassColour(map.Options.Marks, k);
+    pc.screen().Circle(kLegendDiscX, disc.y, kLegendDiscRadius, colour);
+    pc.screen().Fill(kLegendDiscX, disc.y, colour, colour);
   }
 }
 

@@ -405,17 +405,18 @@ def marks(path, states, window, table, before, skips, tolerated):
         print("no detector with a state is clear of the later marks")
         sys.exit(1)
 
-def shapes(path, states, window, table, reference, skips, grey):
+def shapes(path, states, window, table, reference, skips, colours):
     """The shapes style: each detector's class read from three pixels of
     its mark, the centre C, the middle of the box's right edge E and a
     corner K, where no other mark and no text reaches them. Free flow is
     a ring (C ground, E lit, K as on REFERENCE, the screen without marks),
     medium speed a square (C ground, E and K lit), slow traffic a disc (C
     and E lit, K as on REFERENCE), an incident a cross (C and K lit, E
-    ground). Lit: the class colour; with GREY (the pictures converted to
-    grey), any pixel lighter than the black ground, so the class is read
-    without colour. Every mark read must read as its own class, and marks
-    of each class on the screen must be read."""
+    ground). Lit: in the class's colour as COLOURS gives it for these
+    pictures (in colour, in grey or as a colour-blind eye sees them), so
+    a mark reads as its class by its colour and by its shape at once.
+    Every mark read must read as its own class, and marks of each class
+    on the screen must be read."""
     xmin, xmax, ymin, ymax = window
     rx = 240 * 640 / (xmax - xmin)
     reach = math.floor(rx + 0.5)
@@ -461,7 +462,7 @@ def shapes(path, states, window, table, reference, skips, grey):
     before = dict(zip(wanted, pixels(reference, wanted)))
 
     def lit(colour, k):
-        return int(colour[:2], 16) > 0x20 if grey else colour == CLASS_COLOURS[states[k]]
+        return colour == colours[states[k]]
 
     def readable(k, p, later_only):
         return p in picture and not others(k, p, later_only) and not same_cell[text_cell(p)] and \
@@ -474,7 +475,7 @@ def shapes(path, states, window, table, reference, skips, grey):
         if not (readable(k, c, True) and readable(k, e, True)):
             continue
         corners = [(px + a, py + b) for a in (-reach, reach) for b in (-reach, reach)]
-        corners = [q for q in corners if readable(k, q, False) and (not grey or not lit(before[q], k))]
+        corners = [q for q in corners if readable(k, q, False) and not lit(before[q], k)]
         centre_lit, edge_lit = lit(picture[c], k), lit(picture[e], k)
         ground = all(picture[q] == "000000" for q in (c, e) if not lit(picture[q], k))
         if centre_lit and edge_lit:
@@ -546,16 +547,18 @@ elif command == "marks":
         window = zoom_window(area, table, x, y)
         tolerated = ["FFFFFF", "000000"]  # the labels, written over the marks
     marks(path, states, window, table, None if before == "-" else before, cells_to_pixels(args[5:]), tolerated)
-elif command in ("shapes", "grey-shapes"):
-    # STATION STATES SHOT REFERENCE WHERE [ROW,COLUMN,LENGTH ...]: as marks,
-    # for the shapes style; REFERENCE is the same screen without marks.
-    station, states, path, reference, where = args[0], open(args[1]).read().strip(), args[2], args[3], args[4]
+elif command == "shapes":
+    # STATION STATES SHOT REFERENCE COLOURS WHERE [ROW,COLUMN,LENGTH ...]:
+    # as marks, for the shapes style; REFERENCE is the same screen without
+    # marks, COLOURS the four classes' colours in these pictures (C0,C1,C2,C3).
+    station, states, path, reference = args[0], open(args[1]).read().strip(), args[2], args[3]
+    colours, where = dict(zip("0123", args[4].split(","))), args[5]
     area, table = region(station)
     window = area
     if where.startswith("zoom:"):
         x, y = [int(v) for v in where[5:].split(",")]
         window = zoom_window(area, table, x, y)
-    shapes(path, states, window, table, reference, cells_to_pixels(args[5:]), command == "grey-shapes")
+    shapes(path, states, window, table, reference, cells_to_pixels(args[6:]), colours)
 PY
 station_py() { python3 "$work/station.py" "$PNGPIXEL" "$SRC_DIR" "$@"; }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# shapes-pictures.sh [BUILD_DIR] [OUT_DIR]: the README's pictures of the
+# shapes style made again from a build (default build/) and the installed
+# region in data/: a fetch from the simulator's traffic model at the evening
+# peak (Tuesday 22 December 2026, 17:31), then the area map and the zoom
+# view between I-710, I-105 and I-605 drawn by mapshot, each also in grey
+# and as deuteranopia sees it. Written into OUT_DIR (default docs/).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+out=$(mkdir -p "${2:-$top/docs}" && cd "${2:-$top/docs}" && pwd)
+. "$top/scripts/packages.sh"
+ensure_packages faketime libfaketime imagemagick
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+for program in tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot; do
+  [ -x "$build/$program" ] || { echo "shapes-pictures: no $program in $build (build it first)" >&2; exit 1; }
+done
+export TZ=UTC
+moment="2026-12-22 17:31:00"
+# Machado, Oliveira and Fernandes (2009), severity 1, on linear RGB.
+deuteranopia="0.367322 0.860646 -0.227968 0.280085 0.672501 0.047413 -0.011820 0.042940 0.968881"
+
+station=$(mktemp -d)
+sim=""
+cleanup() {
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
+  rm -rf "$station"
+}
+trap cleanup EXIT
+"$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
+printf 'mark_style = shapes\r\n' > "$station/FWYMAP.CFG"
+cd "$station"
+
+# The fetch: the simulator on COM1 and the fetch program, their clocks
+# started at the same moment and sped up ten times.
+LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &
+sim=$!
+for _ in $(seq 100); do [ -e COM1 ] && break; sleep 0.05; done
+[ -e COM1 ] || { echo "shapes-pictures: the simulator made no COM1" >&2; exit 1; }
+LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/halvidor/halvidor" </dev/null >/dev/null
+kill "$sim"
+wait "$sim" 2>/dev/null || true
+sim=""
+grep -q ' OK' BREVANOR.MSG || { echo "shapes-pictures: the fetch failed: $(cat BREVANOR.MSG)" >&2; exit 1; }
+
+shot() { LD_PRELOAD=$faketime_lib FAKETIME="@$moment" "$build/tools/mapshot/mapshot" "$@"; }
+shot "$out/shapes-area-map.png"
+shot --zoom 350,300 "$out/shapes-zoom.png"
+for picture in shapes-area-map shapes-zoom; do
+  convert "$out/$picture.png" -strip -colorspace Gray -depth 8 "$out/$picture-grey.png"
+  convert "$out/$picture.png" -strip -colorspace RGB -color-matrix "$deuteranopia" -colorspace sRGB -depth 8 \
+    "$out/$picture-deuteranopia.png"
+  echo "$out/$picture.png, $picture-grey.png, $picture-deuteranopia.png"
+done
