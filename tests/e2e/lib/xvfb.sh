@@ -32,7 +32,7 @@ stop_xvfb() {
   [ -n "${XVFB_PID:-}" ] || return 0
   kill "$XVFB_PID" 2>/dev/null || true
   for _ in $(seq 100); do xvfb_running "$XVFB_PID" || break; sleep 0.05; done
-  kill -KILL "$XVFB_PID" 2>/dev/null || true
+  ! xvfb_running "$XVFB_PID" || kill -KILL "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
 }
