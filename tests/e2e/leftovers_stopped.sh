@@ -19,11 +19,13 @@ alive() {
   [ "${stat%% *}" != Z ]
 }
 
-# A test that leaves a child and an orphan (its parent gone) behind, then
-# ends with the status given.
+# A test that leaves a child, one deaf to SIGTERM, and an orphan (its
+# parent gone) behind, then ends with the status given.
 cat > "$work/leaves.sh" <<'EOF'
 sleep 600 >/dev/null 2>&1 &
 echo $! > "$WORK/child.pid"
+(trap '' TERM; exec sleep 600) >/dev/null 2>&1 &
+echo $! > "$WORK/deaf.pid"
 ( sleep 600 >/dev/null 2>&1 & echo $! > "$WORK/orphan.pid" )
 echo "leaves: ran"
 exit "$1"
@@ -51,7 +53,7 @@ for entry in "tidy.sh|0|0|no" "tidy.sh|3|3|no" "leaves.sh|0|1|yes" "leaves.sh|4|
   [ "$got" = "$want" ] || fail "$script $status: the guard ended with $got, wanted $want: $out"
   grep -q "ran$" <<<"$out" || fail "$script $status: the test's output is missing: $out"
   if [ "$left" = yes ]; then
-    for what in child orphan; do
+    for what in child deaf orphan; do
       alive "$work/$what.pid" && fail "$script $status: its $what still runs"
       grep -q "^  $(cat "$work/$what.pid") sleep 600$" <<<"$out" || fail "$script $status: its $what is not named: $out"
     done
