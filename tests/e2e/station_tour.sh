@@ -6,18 +6,19 @@
 . "$SRC_DIR/tests/e2e/station.bash"
 
 export PATH="$BIN_DIR/fwymap:$BIN_DIR/halvidor:$BIN_DIR/tools/modemsim:$work/bin:$PATH"
-# Its own session, so that whatever it leaves behind can be found.
-setsid bash "$SRC_DIR/scripts/tour.sh" "$station" >"$work/tour.out" 2>&1 &
+. "$SRC_DIR/tests/e2e/lib/procs.sh"
+# A mark in the tour's environment, which all it starts inherits, so that
+# whatever it leaves behind can be found.
+mark="TOUR_MARK=$$.$(date +%s%N)"
+env "$mark" bash "$SRC_DIR/scripts/tour.sh" "$station" >"$work/tour.out" 2>&1 &
 tour=$!
-sleep 0.5
-session=$(ps -o sid= -p "$tour" | tr -d ' ')
-[ "$session" = "$tour" ] || fail "the tour did not get a session of its own"
 status=0
 wait "$tour" || status=$?
 cat "$work/tour.out"
 [ "$status" = 0 ] || fail "the tour ended with $status"
-leftover=$(pgrep -s "$session" -a || true)
-[ -z "$leftover" ] || fail "the tour left running: $leftover"
+if ! wait_tagged_gone "$mark" 2; then
+  fail "the tour left running: $(describe_pids "${TAGGED[@]}")"
+fi
 [ ! -e "$station/COM1" ] || fail "COM1 is still linked"
 grep -q "^== Screenshots of the tour in $station/screenshots:" "$work/tour.out" || fail "the tour does not say where its screenshots are"
 

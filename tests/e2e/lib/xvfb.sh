@@ -1,27 +1,47 @@
 # Sourced by whole-program tests that need a real window: starts Xvfb on a
-# free display and stops it (and what the test started) on exit.
+# free display and stops it, also when the test forgets to or is killed.
 # The window system's own libraries (D-Bus, drivers loaded and unloaded by
 # SDL) leave allocations LeakSanitizer cannot attribute; leaks of the
 # station's code are checked by the unit tests on the memory screen.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# An Xvfb ends with the shell that started it, even when that shell is
+# killed, where setpriv can ask the kernel for it.
+if setpriv --pdeathsig TERM true 2>/dev/null; then XVFB_WITH_PARENT=(setpriv --pdeathsig TERM); else XVFB_WITH_PARENT=(); fi
+
+# start_xvfb: a new server, DISPLAY set to it. A server this shell started
+# before is stopped first: nothing can find it once DISPLAY and XVFB_PID
+# name the new one.
 start_xvfb() {
+  stop_xvfb
   # The server picks a free display itself, so tests running side by side never collide.
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  "${XVFB_WITH_PARENT[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local n=""
   read -r -t 20 n <"$fifo" || true
   rm -f "$fifo"
-  [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+  [ -n "$n" ] || { echo "Xvfb did not start" >&2; stop_xvfb; return 1; }
   export DISPLAY=":$n"
 }
+# Stops the server start_xvfb started, if it still runs: 5 s after SIGTERM,
+# SIGKILL.
 stop_xvfb() {
   [ -n "${XVFB_PID:-}" ] || return 0
   kill "$XVFB_PID" 2>/dev/null || true
+  for _ in $(seq 100); do xvfb_running "$XVFB_PID" || break; sleep 0.05; done
+  ! xvfb_running "$XVFB_PID" || kill -KILL "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+}
+# xvfb_running PID: the process is there and not a zombie waiting to be reaped.
+xvfb_running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }
 # Waits until a window with this name is mapped.
 wait_window() {
