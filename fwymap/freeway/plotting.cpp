@@ -25,14 +25,20 @@ constexpr int kShapeGround = 0;
 
 }  // namespace
 
+int ClassColour(MarkStyle style, int status_class) {
+  (void)style;  // both styles keep the classic colours
+  return status_class >= 0 && status_class < 4 ? kClassColours[status_class] : 0;
+}
+
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class) {
   const platform::Screen::Point centre{x, y};
   pc.screen().ShapedMarks({&centre, 1}, radius, kClassShapes[status_class], kPreFillColour,
                           kClassColours[status_class], kShapeGround);
 }
 
-void PlotDetectors(platform::Pc& pc, MapState& map) {
-  platform::Screen& screen = pc.screen();
+void PlotDetectors(platform::Pc& pc, MapState& map) { PlotDetectors(pc.screen(), map); }
+
+void PlotDetectors(platform::Screen& screen, const MapState& map) {
   const WorldWindow& window = map.MapWindow;
   const std::string& status = map.StatusText;
   const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
