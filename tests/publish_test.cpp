@@ -450,6 +450,9 @@ TEST(PublishMap, ADirectorySwappedForALinkIsNotFollowed) {
   screen.SetMode(platform::VideoMode::kVga640x480);
   FetchNote ok = freeway::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
   ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, ok), "");
+  // Nor when the area map starts again.
+  ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
+  ASSERT_EQ(freeway::PublishFailure(state, ok), "");
   EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
   EXPECT_TRUE(std::filesystem::exists("pub.moved/index.html"));
   EXPECT_TRUE(std::filesystem::exists("pub.moved/states.geojson"));

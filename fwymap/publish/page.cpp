@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/freeway/freeway.h"
 #include "fwymap/publish/publish.h"
 #include "fwymap/publish/text.h"
 #include "platform/zone.h"
@@ -123,7 +123,6 @@ constexpr const char* kStyle =
     ".legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.2em}\n"
     ".key{display:inline-block;width:.8em;height:.8em;border-radius:50%;margin-right:.4em;"
     "vertical-align:middle;border:1px solid #000}\n"
-    ".k0{background:#00AA00}.k1{background:#FFFF55}.k2{background:#AA0000}.k3{background:#FF55FF}"
     ".k4{background:#fff;border-color:#777}\n"
     ".s.k1{border-radius:0}.s.k3{border-radius:0;transform:rotate(45deg)}\n"
     "#summary{font-size:1.15em;font-weight:bold}\n";
@@ -167,6 +166,19 @@ constexpr const char* kScript = R"(<script>
 </script>
 )";
 
+// The legend's keys in the marks' own colours.
+std::string KeyColours(const PublishState& state) {
+  std::string css;
+  for (int k = 0; k < 4; ++k) {
+    char rule[64];
+    uint32_t rgb = platform::PaletteRgb(platform::VideoMode::kVga640x480,
+                                        ClassColour(state.MapShapes ? MarkStyle::kShapes : MarkStyle::kClassic, k));
+    std::snprintf(rule, sizeof rule, ".k%d{background:#%06X}", k, rgb & 0xFFFFFF);
+    css += rule;
+  }
+  return css + "\n";
+}
+
 std::string Script() {
   std::string script = kScript;
   script.replace(script.find("%OLD%"), 5, std::to_string(kOldDataMinutes));
@@ -201,7 +213,7 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
                      "<title>Freeway status</title>\n"
                      // No icon, or a browser asks the server's root for one.
                      "<link rel=\"icon\" href=\"data:,\">\n<style>\n" +
-                     kStyle + "</style>\n</head>\n<body>\n<main>\n<h1>Freeway status</h1>\n<div id=\"status\">\n";
+                     kStyle + KeyColours(state) + "</style>\n</head>\n<body>\n<main>\n<h1>Freeway status</h1>\n<div id=\"status\">\n";
   if (!state.HaveMap) {
     html += "<p id=\"summary\">No map yet: no fetch has brought data since the station started.</p>\n";
   } else {

@@ -153,11 +153,15 @@ std::vector<MapLabel> PlaceLabelsOf(std::string_view label_file) {
 }
 
 std::string StartPublishing(PublishState& state, const std::string& directory) {
-  state.Directory = directory;
-  state.Held = platform::HeldDirectory();
+  // Opened once for the run: a later call of the area map keeps the
+  // directory it has, whatever was put in its place meanwhile.
   std::string problem;
-  if (int error = state.Held.Open(directory); error != 0)
-    problem = "publish_dir " + directory + ": " + platform::ErrorText(error);
+  if (!state.Held.IsOpen() || state.Directory != directory) {
+    state.Held = platform::HeldDirectory();
+    if (int error = state.Held.Open(directory); error != 0)
+      problem = "publish_dir " + directory + ": " + platform::ErrorText(error);
+  }
+  state.Directory = directory;
   std::string message;
   std::optional<std::string> sensors = ReadStationFile("Sensor.utm", kDetectorFileBytes, message);
   if (problem.empty()) problem = message;
