@@ -6,7 +6,8 @@
 // updating itself in place, no request outside the page's directory, no
 // sideways scrolling on the phone, and no serious or critical finding of
 // axe-core. states.geojson is checked as GeoJSON. A copy of the page with
-// two stray references proves that such requests are seen.
+// two stray references, one a picture without a text, proves that such
+// requests and such a finding are seen.
 //
 //   node publish_page.mjs CHROMIUM PUBLISH_DIR WORK_DIR DETECTORS TEXT...
 //   (MAPSHOT and STATION in the environment: the second publication)
@@ -189,7 +190,7 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   for (const f of fs.readdirSync(publishDir)) fs.copyFileSync(path.join(publishDir, f), path.join(stray, f));
   const other = await serve(work);
   const page = fs.readFileSync(path.join(stray, 'index.html'), 'utf8').replace('</body>',
-    `<img src="../up.png" alt=""><img src="http://127.0.0.1:${other.address().port}/x.png" alt=""></body>`);
+    `<img src="../up.png"><img src="http://127.0.0.1:${other.address().port}/x.png" alt=""></body>`);
   fs.writeFileSync(path.join(stray, 'index.html'), page);
   const base = `http://127.0.0.1:${server.address().port}/stray/`;
   const p = await browser.newPage();
@@ -197,6 +198,11 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   await p.goto(base + 'index.html', { waitUntil: 'load' });
   if (!outside.some((u) => u.endsWith('/up.png')) || !outside.some((u) => u.endsWith('/x.png')))
     fail(`stray: the stray requests were not all seen: ${outside}`);
+  // And the checker finds the picture without a text.
+  await p.evaluate(axeSource);
+  const result = await p.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  if (!result.violations.some((v) => v.id === 'image-alt' && v.impact === 'critical'))
+    fail(`stray: axe did not find the picture without a text: ${result.violations.map((v) => v.id)}`);
   await p.close();
   other.close();
 }
