@@ -167,6 +167,7 @@ TEST(NoteOfFetch, TheDataTimeOnlyFromWhatReads) {
       {"5:30 PM  12-22-2026 OK", {2026, 12, 22, 3, 17, 31, 0, 0}, "OK", ""},
       {"@SUM(1)  12-22-2026 OK", {2026, 12, 22, 3, 17, 31, 0, 0}, "OK", ""},
       {"12-22-2026 17:31:05 BUSY", {2026, 12, 22, 3, 17, 31, 5, 0}, "BUSY", ""},
+      {"12-22-2026 17:31:05 ERR = \x8E", {2026, 12, 22, 3, 17, 31, 5, 0}, "ERR = \u00C4", ""},
   };
   for (const Case& c : cases) {
     FetchNote note = freeway::NoteOfFetch(c.line + blanks, c.when, 5);

@@ -189,7 +189,7 @@ void Publish(AreaMapCall& call, bool plotted) {
   if (publish.Directory.empty()) return;
   FetchNote note = NoteOfFetch(call.result_line, call.fetch_time, call.fetch_steady);
   // The station's own results ("No result", "No states") are the fetch's too.
-  note.ResultText = std::string(shared::TrimBlanks(call.fetch_result));
+  note.ResultText = Cp437ToUtf8(shared::TrimBlanks(call.fetch_result));
   if (note.ResultText.empty()) note.ResultText = kNoResultLine;
   std::string problem;
   if (plotted) {
