@@ -73,3 +73,26 @@ awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf "0"; printf "\r\n
 cd "$modules"
 MAPSHOT="$mapshot" STATION="$station" node publish_page.mjs "$chromium" "$work/pub" "$work" "$detectors" \
   "SR-2 North, Cedar 3 to Hazel 8" "1 slow stretch"
+
+# A full disk, where the test can make one (as root): a small tmpfs with room
+# for one publication and half of another. The next publication runs out of
+# space on the way and leaves the last whole set, with no copy beside it.
+small="$work/small"
+mkdir "$small"
+set_bytes=$(cat "$work/pub"/* | wc -c)
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o "size=$((set_bytes * 3 / 2))" tmpfs "$small" 2>/dev/null; then
+  trap 'umount "$small" 2>/dev/null || true; rm -rf "$work"' EXIT
+  cd "$station"
+  "$mapshot" --publish "$small" || fail "the first publication on the small disk ended with $?"
+  sums=$(cd "$small" && md5sum -- *)
+  awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j % 7 == 0 ? "2" : "0"); printf "\r\n" }' > SENSOR.STA
+  printf '05:32:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
+  if "$mapshot" --publish "$small" 2> "$work/full.err"; then fail "a publication was written on a full disk"; fi
+  grep -q "No space left on device" "$work/full.err" || fail "the full disk was not said: $(cat "$work/full.err")"
+  [ "$(cd "$small" && md5sum -- *)" = "$sums" ] || fail "the full disk changed the published set"
+  ! ls "$small" | grep -q '\.new$' || fail "copies left on the full disk: $(ls "$small")"
+  umount "$small"
+  echo "ok   a full disk leaves the last whole set"
+else
+  echo "note: no small disk to fill here (it needs root); the unit tests fill a file size limit instead"
+fi
