@@ -95,8 +95,9 @@ std::string LegendHtml(const PublishState& state) {
   return html + "</ul>\n";
 }
 
-// What the map shows, for those who cannot see it.
-std::string MapLabelText(const SlowList& list) {
+}  // namespace
+
+std::string VectorMapLabel(const SlowList& list) {
   std::string text;
   if (list.Stretches.empty()) {
     text = "No slow stretch";
@@ -105,11 +106,13 @@ std::string MapLabelText(const SlowList& list) {
     char miles[32];
     std::snprintf(miles, sizeof miles, "%.1f mi", s.Miles);
     text = Count(static_cast<long>(list.Stretches.size()), "slow stretch", "slow stretches") + "; the longest, " +
-           s.Road + " from " + s.From + " to " + s.To + ", " + miles;
+           s.Road + (s.From == s.To ? " at " + s.From : " from " + s.From + " to " + s.To) + ", " + miles;
   }
   return text + ". Map of the region's freeways, every detector in the colour of its speed class, "
                 "each direction on its own side of the road.";
 }
+
+namespace {
 
 constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:0 auto;padding:0 1em;max-width:90em;line-height:1.4;"
@@ -232,7 +235,7 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
     html += "<details>\n<summary>The station's own picture of the map</summary>\n<p><img id=\"map\" src=\"" +
             std::string(kPublishedPicture) + "?" + std::to_string(state.MapSerial) + "\" width=\"" +
             std::to_string(geometry.width) + "\" height=\"" + std::to_string(geometry.height) + "\" alt=\"" +
-            HtmlText("The station's area map: " + MapLabelText(state.MapSlow)) + "\"></p>\n</details>\n";
+            HtmlText("The station's area map: " + VectorMapLabel(state.MapSlow)) + "\"></p>\n</details>\n";
   }
   html += "</div>\n";
   if (state.HaveMap) {
@@ -246,8 +249,5 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
   html += "<p>The page brings itself up to date every minute.</p>\n</main>\n" + Script() + "</body>\n</html>\n";
   return html;
 }
-
-// The label of the vector map, which the page's code gives it.
-std::string VectorMapLabel(const SlowList& list) { return MapLabelText(list); }
 
 }  // namespace freeway

@@ -5,13 +5,12 @@
 
 namespace freeway {
 
+struct SlowList;
+
 // Text for HTML and SVG: the five characters that markup uses escaped.
 std::string HtmlText(std::string_view text);
 
-}  // namespace freeway
-
-namespace freeway {
-struct SlowList;
-// What the map shows, as its alternative text.
+// What the map shows, for those who cannot see it: its alternative text.
 std::string VectorMapLabel(const SlowList& list);
+
 }  // namespace freeway
