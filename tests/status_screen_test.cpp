@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/mouse.h"
+#include "tests/map_fixture.h"
 #include "platform/memory_backend.h"
 #include "platform/pcbios.h"
 #include "platform/png.h"
@@ -521,6 +523,31 @@ TEST_F(StatusScreen, PublishesAfterThePlotAndAtTheFailurePrompt) {
   const std::string page = dir_.Read("pub/index.html");
   EXPECT_NE(page.find("Last fetch: BUSY"), std::string::npos) << page;
   EXPECT_NE(page.find("class=\"old\""), std::string::npos) << page;
+}
+
+// The published picture is the map as plotted, without the prompts that
+// the wait before the second fetch left on the screen.
+TEST_F(StatusScreen, PublishedPictureHoldsNoPrompt) {
+  fs::create_directory("pub");
+  map_.Options.PublishDirectory = "pub";
+  StubFetch({ResultLine("OK"), ResultLine("OK")}, std::string(2000, '2'));
+  When([&] { return Runs() == 1 && Showing(27, 2, "Use arrow keys"); }, [&] { Key("\r"); });
+  When([&] { return Runs() == 2 && Showing(27, 2, "Use arrow keys"); }, [&] { Key("\x1b"); });
+  Run();
+  platform::RgbPicture picture;
+  ASSERT_TRUE(platform::LoadPng("pub/map.png", picture));
+  auto reference = std::make_unique<map_fixture::MemoryPc>();
+  auto copy = std::make_unique<freeway::MapState>(map_);
+  freeway::MapState& map = *copy;
+  freeway::ChooseGraphicsMode(reference->pc, map);
+  ASSERT_EQ(freeway::DrawAreaMap(reference->pc, map, "x"), "");
+  freeway::PlotDetectors(reference->pc, map);
+  const platform::Screen& drawn = reference->pc.screen();
+  int differ = 0;
+  for (int y = 25 * 16; y < 28 * 16; ++y)
+    for (int x = 0; x < 640; ++x)
+      differ += picture.pixels[y * 640 + x] != platform::PaletteRgb(drawn.mode(), drawn.PixelAt(x, y));
+  EXPECT_EQ(differ, 0) << "pixels of the prompt rows unlike the map's";
 }
 
 TEST_F(StatusScreen, LeavingWithTheRefreshArmedWritesNoTimeOnTheMenu) {

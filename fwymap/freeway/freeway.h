@@ -62,9 +62,13 @@ void PlotDetectors(platform::Pc& pc, MapState& map);
 // The palette index (0 to 15) of status class 0 to 3's mark in that style
 // (classic: 2, 14, 4, 13); 0 for any other class.
 int ClassColour(MarkStyle style, int status_class);
+// The same on a screen of its own (the published picture).
+void PlotDetectors(platform::Screen& screen, const MapState& map);
 // A legend's mark of status class 0 to 3 in the shapes style, at x, y of
 // the window set, of `radius` in its units.
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class);
+// The palette index (0 to 15) of the mark of status class 0 to 3 in `style`.
+int ClassColour(MarkStyle style, int status_class);
 
 // The time of day as HH:MM, the seconds cut off.
 std::string HourMinuteText(platform::Pc& pc);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fwymap/freeway/publish.h"
+#include "fwymap/publish/publish.h"
 #include "fwymap/freeway/station_options.h"
 
 namespace freeway {

@@ -44,8 +44,9 @@ void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int st
                           kShapeColours[status_class], kShapeGround);
 }
 
-void PlotDetectors(platform::Pc& pc, MapState& map) {
-  platform::Screen& screen = pc.screen();
+void PlotDetectors(platform::Pc& pc, MapState& map) { PlotDetectors(pc.screen(), map); }
+
+void PlotDetectors(platform::Screen& screen, const MapState& map) {
   const WorldWindow& window = map.MapWindow;
   const std::string& status = map.StatusText;
   const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);

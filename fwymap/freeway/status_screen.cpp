@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -188,10 +189,22 @@ void Publish(AreaMapCall& call, bool plotted) {
   if (publish.Directory.empty()) return;
   FetchNote note = NoteOfFetch(call.result_line, call.fetch_time, call.fetch_steady);
   // The station's own results ("No result", "No states") are the fetch's too.
-  note.ResultText = std::string(shared::TrimBlanks(call.fetch_result));
+  note.ResultText = Cp437ToUtf8(shared::TrimBlanks(call.fetch_result));
   if (note.ResultText.empty()) note.ResultText = kNoResultLine;
-  std::string problem = plotted ? PublishMap(publish, call.pc.screen().state(), call.map, note)
-                                : PublishFailure(publish, note);
+  std::string problem;
+  if (plotted) {
+    // The map as drawn and plotted, without the prompts, the marker or the
+    // running clock of the station's own screen.
+    const platform::ScreenState* frame = &call.pc.screen().state();
+    auto clean = std::make_unique<platform::Screen>();
+    if (call.kept_map.valid && clean->SetMode(frame->mode) && clean->PutPicture(call.kept_map.picture)) {
+      PlotDetectors(*clean, call.map);
+      frame = &clean->state();
+    }
+    problem = PublishMap(publish, *frame, call.map, note);
+  } else {
+    problem = PublishFailure(publish, note);
+  }
   if (!problem.empty()) std::fprintf(stderr, "fwymap: %s\n", problem.c_str());
 }
 

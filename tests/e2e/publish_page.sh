@@ -1,40 +1,98 @@
 #!/usr/bin/env bash
 # The published map as a reader meets it: mapshot publishes a station's area
-# map after a fetch with one slow stretch, and headless Chromium opens the
-# page from the file system and from a web server (publish_page.py checks).
-# Chromium is found on PATH, or given as PELORIX_CHROMIUM.
+# map after a fetch with one slow stretch (the station's region given place
+# names by a Sensor.loc of the test's own), and Debian's Chromium, driven by
+# puppeteer-core, opens the page from the file system and from a web server
+# on loopback, at a desk's size and a phone's, with the accessibility
+# checker axe-core; states.geojson is checked as GeoJSON (publish_page.mjs
+# checks). Chromium is found on PATH, or given as PELORIX_CHROMIUM; with
+# PELORIX_SHOTS=DIR the screenshots of both sizes are left in DIR.
 set -euo pipefail
 mapshot="$BIN_DIR/tools/mapshot/mapshot"
 chromium=${PELORIX_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "SKIP: no chromium on PATH"; exit 0; }
-command -v convert >/dev/null || { echo "SKIP: ImageMagick's convert is not installed"; exit 0; }
+command -v node >/dev/null && command -v npm >/dev/null || { echo "SKIP: no node and npm"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# puppeteer-core and axe-core at the versions of the lock file, checked
+# against its hashes, without install scripts; kept in the build directory.
+modules="$BIN_DIR/tests/e2e-browser"
+mkdir -p "$modules"
+if ! cmp -s "$SRC_DIR/tests/e2e/browser/package-lock.json" "$modules/package-lock.json" ||
+   [ ! -d "$modules/node_modules/puppeteer-core" ]; then
+  cp "$SRC_DIR/tests/e2e/browser/package.json" "$SRC_DIR/tests/e2e/browser/package-lock.json" "$modules/"
+  (cd "$modules" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline --loglevel=error) ||
+    fail "npm ci of the browser test's modules"
+fi
+cp "$SRC_DIR/tests/e2e/publish_page.mjs" "$modules/"
+
 station="$work/station"
 mkdir "$station" "$work/pub"
-cp "$SRC_DIR"/data/{Coast.utm,Xyminmax.txt,Sensor.utm,Fwylabel.txt,Map?.grh} "$station/"
+cp "$SRC_DIR"/data/{Coast.utm,Xyminmax.txt,Sensor.utm,Fwy.utm,Fwylabel.txt,Map?.grh} "$station/"
 cd "$station"
+
+# Place names for the region: each detector named after a street of its
+# own, its postmile from its position.
+tr -d '\r' < Sensor.utm | awk '
+  BEGIN { split("Alder Birch Cedar Dogwood Elm Fir Gum Hazel Ivy Juniper Kelp Laurel", trees, " ") }
+  /^END/ { exit }
+  {
+    name = substr($0, 1, 10); sub(/ +$/, "", name)
+    station = index("123456789ABCDEF", substr(name, 5, 1)) * 100000 + substr(name, 6, 5)
+    route = substr(name, 1, 3) + 0; direction = substr(name, 4, 1)
+    split(substr($0, 11), xy, " ")
+    postmile = (direction == "N" || direction == "S") ? (xy[2] - 3730000) / 1609.344 : (xy[1] - 346000) / 1609.344
+    printf "%s\t%d\t%d\t%s\t%.3f\t4\t%s %d\r\n", name, station, route, direction, postmile,
+      toupper(trees[(NR - 1) % 12 + 1]), NR
+  }
+  END { printf "END\r\n" }' > Sensor.loc
 
 # Free flow everywhere but detector lines 3 to 8 (of northbound route 2),
 # slower than 20 MPH.
-detectors=$(tr '\r' '\n' < Sensor.utm | grep -cv '^END' || true)
+detectors=$(tr -d '\r' < Sensor.utm | grep -cv '^END' || true)
 awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j >= 3 && j <= 8 ? "2" : "0"); printf "\r\n" }' \
   > SENSOR.STA
-printf '17:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
-name() { tr -d '\r' < Sensor.utm | sed -n "${1}p" | cut -c1-10 | sed 's/ *$//; s/^ *//'; }
+printf '05:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
 
+export TZ=America/Los_Angeles
 "$mapshot" --publish "$work/pub" || fail "mapshot --publish ended with $?"
-for file in map.png states.csv index.html; do
+for file in map.png states.csv states.geojson index.html; do
   [ -s "$work/pub/$file" ] || fail "$file was not published"
   [ ! -e "$work/pub/$file.new" ] || fail "$file.new was left beside $file"
 done
-grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,12-22-2026 17:30:00"$'\r'"\$" "$work/pub/states.csv" ||
-  fail "states.csv line 5: $(sed -n 6p "$work/pub/states.csv")"
+name() { tr -d '\r' < Sensor.utm | sed -n "${1}p" | cut -c1-10 | sed 's/ *$//; s/^ *//'; }
+grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,12-22-2026 17:30:00,2,N,ELM 5,[0-9.]*"$'\r'"\$" \
+  "$work/pub/states.csv" || fail "states.csv line 5: $(sed -n 6p "$work/pub/states.csv")"
 
-python3 "$SRC_DIR/tests/e2e/publish_page.py" "$chromium" "$work/pub" "$work" \
-  "Data of 12-22-2026 17:30:00" \
-  "<h3>2 North</h3>" \
-  "6 detectors below 20 MPH (stations $(name 3 | cut -c5-) to $(name 8 | cut -c5-))" \
-  '<img id="map" src="map.png?1"'
+# The page's own update (publish_page.mjs) publishes again: a minute later,
+# all free.
+awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf "0"; printf "\r\n" }' > "$work/SENSOR.free"
+
+cd "$modules"
+MAPSHOT="$mapshot" STATION="$station" node publish_page.mjs "$chromium" "$work/pub" "$work" "$detectors" \
+  "SR-2 North, Cedar 3 to Hazel 8" "1 slow stretch"
+
+# A full disk, where the test can make one (as root): a small tmpfs with room
+# for one publication and half of another. The next publication runs out of
+# space on the way and leaves the last whole set, with no copy beside it.
+small="$work/small"
+mkdir "$small"
+set_bytes=$(cat "$work/pub"/* | wc -c)
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o "size=$((set_bytes * 3 / 2))" tmpfs "$small" 2>/dev/null; then
+  trap 'umount "$small" 2>/dev/null || true; rm -rf "$work"' EXIT
+  cd "$station"
+  "$mapshot" --publish "$small" || fail "the first publication on the small disk ended with $?"
+  sums=$(cd "$small" && md5sum -- *)
+  awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j % 7 == 0 ? "2" : "0"); printf "\r\n" }' > SENSOR.STA
+  printf '05:32:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
+  if "$mapshot" --publish "$small" 2> "$work/full.err"; then fail "a publication was written on a full disk"; fi
+  grep -q "No space left on device" "$work/full.err" || fail "the full disk was not said: $(cat "$work/full.err")"
+  [ "$(cd "$small" && md5sum -- *)" = "$sums" ] || fail "the full disk changed the published set"
+  ! ls "$small" | grep -q '\.new$' || fail "copies left on the full disk: $(ls "$small")"
+  umount "$small"
+  echo "ok   a full disk leaves the last whole set"
+else
+  echo "note: no small disk to fill here (it needs root); the unit tests fill a file size limit instead"
+fi

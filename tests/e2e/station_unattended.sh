@@ -43,7 +43,8 @@ import os, sys, time
 pub, stop, detectors = sys.argv[1], sys.argv[2], int(sys.argv[3])
 whole = {"map.png": lambda b: b.startswith(b"\x89PNG") and b.endswith(b"IEND\xaeB`\x82"),
          "index.html": lambda b: b.startswith(b"<!DOCTYPE html>") and b.endswith(b"</html>\n"),
-         "states.csv": lambda b: b.count(b"\r\n") == detectors + 1 and b.endswith(b"\r\n")}
+         "states.csv": lambda b: b.count(b"\r\n") == detectors + 1 and b.endswith(b"\r\n"),
+         "states.geojson": lambda b: b.startswith(b'{"type":"FeatureCollection"') and b.endswith(b"]}\n")}
 reads = parts = 0
 # The test's directory goes away with it, and so does the reader.
 while not os.path.exists(stop) and os.path.isdir(pub):
@@ -75,7 +76,7 @@ page_says "No map yet"
 wait_fetch by-itself "${KEYBOARD_PROMPTS[@]}" "13|40|<15>"
 expect_minute_after "$work/log-busy" "from the BUSY prompt"
 page_says "Last fetch: OK at "
-page_says "Data of $(date -d "@$(station_time %s)" +%m-%d-%Y)"
+page_says "Data of <time id=\"data-time\" datetime=\"$(date -d "@$(station_time %s)" +%Y-%m-%d)T"
 check_marks "$work/expected.sta" "$pub/map.png" "$work/by-itself-fetching.png" area \
   $AFTER_PLOT_CELLS 26,2,22 27,8,11
 cmp -s <(tr -d '\r' < "$pub/states.csv" | sed 1d | cut -d, -f5 | tr -d '\n') \
@@ -105,14 +106,14 @@ expect_station_end
 touch "$work/reader.stop"
 wait "$reader"
 grep -q "^reads [1-9][0-9]* parts 0$" "$work/reader.out" || fail "the reader found parts: $(cat "$work/reader.out")"
-[ -z "$(ls "$pub" | grep -v '^\(map.png\|states.csv\|index.html\)$')" ] || fail "left in $pub: $(ls "$pub")"
+[ -z "$(ls "$pub" | grep -v '^\(map.png\|states.csv\|states.geojson\|index.html\)$')" ] || fail "left in $pub: $(ls "$pub")"
 echo "ok   refreshed by itself from the BUSY prompt and after the zoom view; published whole"
 
 # Killed while it writes the picture: once its window is open, fwymap may
 # write files of 8 KB at most; the picture is larger, so the kernel ends it
 # (SIGXFSZ) in the middle of the picture's copy. The menu is watched in the
 # window itself, as Print Screen would write a file too.
-for file in map.png states.csv index.html; do cp "$pub/$file" "$work/old-$file"; done
+for file in map.png states.csv states.geojson index.html; do cp "$pub/$file" "$work/old-$file"; done
 start_station --speeds "$work/speeds.txt"
 prlimit --pid "$fwymap_pid" --fsize=8192:8192
 for _ in $(seq 100); do
@@ -124,7 +125,7 @@ key Return
 for _ in $(seq 300); do [ -s "$work/fwymap.status" ] && break; sleep 0.1; done
 [ "$(cat "$work/fwymap.status")" = 153 ] || fail "fwymap was not ended by SIGXFSZ: $(cat "$work/fwymap.status")"
 grep -q "^.\{20\}OK" "$station/BREVANOR.MSG" || fail "the fetch before the kill did not end OK"
-for file in map.png states.csv index.html; do
+for file in map.png states.csv states.geojson index.html; do
   cmp -s "$pub/$file" "$work/old-$file" || fail "$file changed when the station was killed writing it"
 done
 [ "$(stat -c %s "$pub/map.png.new")" = 8192 ] || fail "no cut-off copy of the picture beside it"

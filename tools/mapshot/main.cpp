@@ -8,7 +8,8 @@
 //   mapshot --publish DIR [OUT.png]
 //                                publishes the area map into DIR as the
 //                                station does after the fetch that left its
-//                                Brevanor.msg: map.png, states.csv, index.html
+//                                Brevanor.msg: map.png, states.csv,
+//                                states.geojson, index.html
 // Exit status: 0 done, 1 a station file or the picture failed, 2 usage.
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/publish.h"
+#include "fwymap/publish/publish.h"
 #include "fwymap/freeway/station_file.h"
 #include "fwymap/freeway/station_options.h"
 #include "fwymap/freeway/zoom_view.h"

@@ -1,0 +1,217 @@
+// Opens a published page in the installed Chromium (puppeteer-core drives
+// it; nothing is downloaded), from the file system and from a static web
+// server on loopback, at 1366 x 768 and at 390 x 844, and checks what a
+// reader meets: the times with their zone, the age worked out in the page,
+// the vector map with a mark per detector, the slow stretch, the page
+// updating itself in place, no request outside the page's directory, no
+// sideways scrolling on the phone, and no serious or critical finding of
+// axe-core. states.geojson is checked as GeoJSON. A copy of the page with
+// two stray references, one a picture without a text, proves that such
+// requests and such a finding are seen.
+//
+//   node publish_page.mjs CHROMIUM PUBLISH_DIR WORK_DIR DETECTORS TEXT...
+//   (MAPSHOT and STATION in the environment: the second publication)
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import puppeteer from 'puppeteer-core';
+
+const require = createRequire(import.meta.url);
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+const [chromium, publishDir, work, detectorText, ...texts] = process.argv.slice(2);
+const detectors = Number(detectorText);
+const failures = [];
+const fail = (message) => { failures.push(message); console.log('FAIL: ' + message); };
+const shots = process.env.PELORIX_SHOTS || work;
+
+// --- states.geojson as GeoJSON -------------------------------------------
+const geo = JSON.parse(fs.readFileSync(path.join(publishDir, 'states.geojson'), 'utf8'));
+const keys = 'line station route direction location postmile class meaning time'.split(' ');
+const meanings = ['above 35 MPH', '20 to 35 MPH', 'below 20 MPH', 'possible incident'];
+if (geo.type !== 'FeatureCollection' || !Array.isArray(geo.features)) fail('states.geojson is no FeatureCollection');
+for (const f of geo.features || []) {
+  const [lon, lat] = f.geometry?.coordinates || [];
+  const p = f.properties || {};
+  const what = `feature of line ${p.line}`;
+  if (f.type !== 'Feature' || f.geometry?.type !== 'Point' || f.geometry.coordinates.length !== 2) fail(`${what}: no Point`);
+  else if (!(lat > 33.6 && lat < 34.4 && lon > -118.8 && lon < -117.6)) fail(`${what}: ${lat}, ${lon} outside the region`);
+  if (JSON.stringify(Object.keys(p)) !== JSON.stringify(keys)) fail(`${what}: properties ${Object.keys(p)}`);
+  if (!Number.isInteger(p.line) || typeof p.station !== 'string' || !Number.isInteger(p.route) ||
+      !/^[NSEW]$/.test(p.direction) || typeof p.location !== 'string' || typeof p.postmile !== 'number' ||
+      !(p.class === null || [0, 1, 2, 3].includes(p.class)) ||
+      p.meaning !== (p.class === null ? 'no data' : meanings[p.class]) ||
+      !/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/.test(p.time)) fail(`${what}: ${JSON.stringify(p)}`);
+  if (failures.length > 10) break;
+}
+if (geo.features?.length !== detectors) fail(`states.geojson has ${geo.features?.length} features, not ${detectors}`);
+
+// The page reloads itself only without script.
+const raw = fs.readFileSync(path.join(publishDir, 'index.html'), 'utf8');
+if ((raw.match(/http-equiv/g) || []).length !== 1 || !raw.includes('<noscript><meta http-equiv="refresh" content="60"></noscript>'))
+  fail('the meta refresh is not in <noscript> alone');
+
+// --- the server: the work directory, the page under /pub/ -----------------
+function serve(root) {
+  const served = [];
+  const server = http.createServer((req, res) => {
+    served.push(req.url);
+    const file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404).end();
+      return;
+    }
+    const type = { '.html': 'text/html; charset=utf-8', '.png': 'image/png', '.csv': 'text/csv' }[path.extname(file)];
+    res.writeHead(200, { 'Content-Type': type || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  server.served = served;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+const server = await serve(path.dirname(publishDir));
+const pubName = path.basename(publishDir);
+const httpBase = `http://127.0.0.1:${server.address().port}/${pubName}/`;
+const fileBase = 'file://' + publishDir + '/';
+
+const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--disable-quic', '--hide-scrollbars'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium will not start as root without it
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+  userDataDir: path.join(work, 'profile') });
+
+// Requests of a page outside `base`; data: is the page's own.
+function watch(page, base) {
+  const outside = [];
+  page.on('request', (r) => { if (!r.url().startsWith(base) && !r.url().startsWith('data:')) outside.push(r.url()); });
+  return outside;
+}
+
+async function open(base, width, height, name) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  // The page's minute-long intervals shortened, so its update is seen in a test's time.
+  await page.evaluateOnNewDocument(() => {
+    const set = window.setInterval;
+    window.setInterval = (f, ms, ...rest) => set(f, ms >= 60000 ? 700 : ms, ...rest);
+  });
+  const outside = watch(page, base);
+  await page.goto(base + 'index.html', { waitUntil: 'load' });
+  return { page, outside, name };
+}
+
+async function checkPage({ page, outside, name }, width) {
+  const seen = await page.evaluate(() => {
+    const times = [...document.querySelectorAll('time')].map((t) => [t.getAttribute('datetime'), t.textContent]);
+    const svg = document.getElementById('vector-map');
+    const marks = svg ? [...svg.querySelectorAll('.mark')] : [];
+    const details = document.querySelector('details');
+    if (details) details.open = true;
+    const img = document.getElementById('map');
+    return {
+      text: document.body.innerText, html: document.documentElement.outerHTML, times,
+      marks: marks.length, titled: marks.filter((m) => m.querySelector('title')?.textContent).length,
+      age: document.getElementById('age-now')?.textContent || '',
+      ageOld: document.getElementById('age-now')?.className === 'old',
+      scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
+      picture: img ? img.complete && img.naturalWidth : 0,
+    };
+  });
+  for (const text of texts) if (!seen.text.includes(text)) fail(`${name}: the page does not show ${JSON.stringify(text)}`);
+  if (seen.times.length < 3) fail(`${name}: ${seen.times.length} times`);
+  for (const [machine, text] of seen.times) {
+    if (!/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/.test(machine || '') || !/ P[SD]T$/.test(text))
+      fail(`${name}: a time without its zone: ${machine} ${text}`);
+  }
+  // The data is of 12-22-2026: days old wherever the test runs later.
+  if (!/^The data is \d+ (days|hours?|minutes?)( \d+ minutes?)? old/.test(seen.age)) fail(`${name}: age line "${seen.age}"`);
+  if (Date.now() - Date.parse('2026-12-22T17:30:00-08:00') > 15 * 60000 && !seen.ageOld)
+    fail(`${name}: old data not marked as old: "${seen.age}"`);
+  if (seen.marks !== detectors || seen.titled !== detectors)
+    fail(`${name}: ${seen.marks} marks, ${seen.titled} with a title, for ${detectors} detectors`);
+  if (seen.scrollWidth > seen.clientWidth || seen.clientWidth > width)
+    fail(`${name}: ${seen.scrollWidth} px wide in a window of ${seen.clientWidth}`);
+  if (seen.picture !== 640) fail(`${name}: the picture did not load (${seen.picture})`);
+  const refs = [...seen.html.matchAll(/(?:src|href|srcset)\s*=\s*"([^"]*)"/g)].map((m) => m[1])
+    .filter((r) => r !== 'data:,' && r !== 'http://www.w3.org/2000/svg' && !/^[^/:\\]+$/.test(r));
+  for (const ref of refs) fail(`${name}: the page refers to ${ref}, outside its directory`);
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  for (const v of result.violations)
+    if (v.impact === 'serious' || v.impact === 'critical')
+      fail(`${name}: axe ${v.impact}: ${v.id}: ${v.help} (${v.nodes.length} nodes: ${v.nodes[0]?.target})`);
+  for (const request of outside) fail(`${name}: the page asked for ${request}`);
+}
+
+const sizes = [[1366, 768, 'desk'], [390, 844, 'phone']];
+for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
+  for (const [width, height, size] of sizes) {
+    const opened = await open(base, width, height, `${where} ${size}`);
+    await checkPage(opened, width);
+    if (where === 'http') {
+      await opened.page.evaluate(() => { document.querySelector('details').open = false; });
+      await opened.page.screenshot({ path: path.join(shots, `published-page${size === 'phone' ? '-phone' : ''}.png`) });
+    }
+    await opened.page.close();
+  }
+}
+
+// The page's update keeps the reader's place: scrolled down, the new
+// publication's summary arrives without a reload.
+{
+  const { page, outside } = await open(httpBase, 390, 844, 'update');
+  const before = await page.evaluate(() => {
+    window.scrollTo(0, 900);
+    window.notReloaded = true;
+    return window.scrollY;
+  });
+  fs.copyFileSync(path.join(work, 'SENSOR.free'), path.join(process.env.STATION, 'SENSOR.STA'));
+  fs.writeFileSync(path.join(process.env.STATION, 'BREVANOR.MSG'), '05:31:00 12-22-2026 ' + 'OK'.padEnd(54) + '\r\n');
+  execFileSync(process.env.MAPSHOT, ['--publish', publishDir], { cwd: process.env.STATION });
+  try {
+    await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('No slow traffic'),
+      { timeout: 10000 });
+    const after = await page.evaluate(() => ({ y: window.scrollY, kept: window.notReloaded === true,
+      time: document.getElementById('data-time').getAttribute('datetime') }));
+    if (!after.kept || after.y !== before) fail(`update: the reader's place was lost: ${JSON.stringify(after)}`);
+    if (after.time !== '2026-12-22T17:31:00-08:00') fail(`update: the data's time is ${after.time}`);
+  } catch (e) {
+    fail('update: the page did not take the new publication: ' + e.message);
+  }
+  for (const request of outside) fail(`update: the page asked for ${request}`);
+  await page.close();
+}
+
+// The same watch sees a page that reaches out: a file beside its directory
+// and a picture of another server.
+{
+  const stray = path.join(work, 'stray');
+  fs.mkdirSync(stray);
+  for (const f of fs.readdirSync(publishDir)) fs.copyFileSync(path.join(publishDir, f), path.join(stray, f));
+  const other = await serve(work);
+  const page = fs.readFileSync(path.join(stray, 'index.html'), 'utf8').replace('</body>',
+    `<img src="../up.png"><img src="http://127.0.0.1:${other.address().port}/x.png" alt=""></body>`);
+  fs.writeFileSync(path.join(stray, 'index.html'), page);
+  const base = `http://127.0.0.1:${server.address().port}/stray/`;
+  const p = await browser.newPage();
+  const outside = watch(p, base);
+  await p.goto(base + 'index.html', { waitUntil: 'load' });
+  if (!outside.some((u) => u.endsWith('/up.png')) || !outside.some((u) => u.endsWith('/x.png')))
+    fail(`stray: the stray requests were not all seen: ${outside}`);
+  // And the checker finds the picture without a text.
+  await p.evaluate(axeSource);
+  const result = await p.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  if (!result.violations.some((v) => v.id === 'image-alt' && v.impact === 'critical'))
+    fail(`stray: axe did not find the picture without a text: ${result.violations.map((v) => v.id)}`);
+  await p.close();
+  other.close();
+}
+
+await browser.close();
+server.close();
+const served = server.served;
+const wrong = served.filter((u) => !u.startsWith(`/${pubName}/`) && !u.startsWith('/stray/') && u !== '/up.png');
+if (wrong.length) fail(`the server was asked for ${wrong}`);
+if (!served.some((u) => u.startsWith(`/${pubName}/map.png`))) fail(`the server was never asked for the picture`);
+if (failures.length) process.exit(1);
+console.log('publish_page: ok');
