@@ -149,11 +149,9 @@ void ShowDataAge(AreaMapCall& call) {
   if (!Kiosk(call)) return;
   std::string text = DataAgeText(call);
   if (text.empty() || text == call.data_age_shown) return;
-  platform::Screen& screen = call.pc.screen();
-  const int foreground = screen.state().foreground, background = screen.state().background;
-  screen.SetTextColours(kDataAgeForeground, kDataAgeBackground);
-  WriteAt(call.pc, kDataAgeRow, kDataAgeColumn, text);
-  screen.SetTextColours(foreground, background);
+  for (size_t i = 0; i < text.size(); ++i)
+    call.pc.screen().PutCell(kDataAgeRow, kDataAgeColumn + static_cast<int>(i),
+                             static_cast<uint8_t>(text[i]), kDataAgeForeground, kDataAgeBackground);
   call.data_age_shown = text;
 }
 
