@@ -5,7 +5,7 @@
 # region's files again (tools/mapdata) needs GMT and its coastlines, which
 # only the tests run.
 BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev libproj-dev libgtest-dev libbenchmark-dev"
-TEST_PACKAGES="libgmock-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils chromium xinit"
+TEST_PACKAGES="libgmock-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils chromium xinit openbox"
 
 ensure_packages() {
   local missing=""

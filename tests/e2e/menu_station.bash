@@ -610,7 +610,7 @@ expect_frame_fills() {
   done; done
   want=$(pixels "$frame" $at)
   got=$(pixels "$file" $on)
-  [ "$got" = "$want" ] || { paste <(echo $at | xargs -n2) <(echo $on | xargs -n2) <(echo $want | xargs -n1) <(echo $got | xargs -n1) | awk "\$5 != \$6" | head -5; fail "$(basename "$file"): the frame is not scaled into ${aw}x$ah+$ax+$ay"; }
+  [ "$got" = "$want" ] || { paste <(echo $at | xargs -n2) <(echo $on | xargs -n2) <(echo $want | xargs -n1) <(echo $got | xargs -n1) | awk "\$5 != \$6" 2>/dev/null | head -5; fail "$(basename "$file"): the frame is not scaled into ${aw}x$ah+$ax+$ay"; }
   local beside=""
   [ "$ax" -gt 0 ] && beside="$beside $((ax - 1)) $((py + ph / 2)) $((ax + aw)) $((py + ph / 2))"
   [ "$py" -gt 0 ] && beside="$beside $((ax + aw / 2)) $((py - 1)) $((ax + aw / 2)) $((py + ph))"
