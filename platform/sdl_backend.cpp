@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kAreaWidth = 640, kAreaHeight = 480;
 // A wall display's pointer goes when the mouse has been still this long.
-constexpr uint32_t kStillPointerMs = 3000;
+constexpr uint64_t kStillPointerMs = 3000;
 constexpr const char* kComposeTableVariable = "XCOMPOSEFILE";
 
 // An arrow pointer, drawn over the shown picture: '#' outline, '.' fill.
@@ -170,28 +170,17 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS |
                                     SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
-    SDL_Rect usable{};
-    int width = kAreaWidth, height = kAreaHeight;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      if (settings.scale_fit) {
-        WindowArea area = PictureArea(usable.w * 9 / 10, usable.h * 9 / 10, true);
-        width = area.w;
-        height = area.h;
-      } else {
-        int scale = settings.scale > 0 ? settings.scale
-                                       : std::max(1, std::min((usable.w * 9 / 10) / kAreaWidth,
-                                                              (usable.h * 9 / 10) / kAreaHeight));
-        width = kAreaWidth * scale;
-        height = kAreaHeight * scale;
-      }
-    } else if (settings.scale > 0) {
-      width = kAreaWidth * settings.scale;
-      height = kAreaHeight * settings.scale;
-    }
+    // A whole scale of 640 x 480 (the largest within nine tenths of the
+    // desktop unless given), or with fit the largest 4:3 size there.
+    SDL_Rect usable{0, 0, kAreaWidth * 10 / 9, kAreaHeight * 10 / 9};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    WindowArea area = PictureArea(usable.w * 9 / 10, usable.h * 9 / 10, settings.scale_fit);
+    if (!settings.scale_fit && settings.scale > 0)
+      area = {0, 0, kAreaWidth * settings.scale, kAreaHeight * settings.scale};
     Uint32 flags = SDL_WINDOW_SHOWN | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
                    (settings.scale_fit ? SDL_WINDOW_RESIZABLE : 0);
-    w.window = SDL_CreateWindow("Pelorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, flags);
+    w.window = SDL_CreateWindow("Pelorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, area.w,
+                                area.h, flags);
   }
   if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
   if (w.renderer != nullptr)
@@ -224,7 +213,7 @@ void SdlBackend::ShowPointer(bool visible) {
 
 bool SdlBackend::PointerShows() const {
   if (!pointer_visible_) return false;
-  return !settings_.hide_still_pointer || SDL_GetTicks() - pointer_moved_ms_ < kStillPointerMs;
+  return !settings_.hide_still_pointer || SDL_GetTicks64() - pointer_moved_ms_ < kStillPointerMs;
 }
 
 void SdlBackend::SaveScreenshot(const ScreenState& screen) {
@@ -275,7 +264,7 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
         if (event.type == SDL_MOUSEBUTTONDOWN)
           pointer_.Pressed(event.button.button == SDL_BUTTON_LEFT,
                            event.button.button == SDL_BUTTON_RIGHT);
-        pointer_moved_ms_ = SDL_GetTicks();
+        pointer_moved_ms_ = SDL_GetTicks64();
         if (pointer_visible_) must_present_ = true;
         break;
       }

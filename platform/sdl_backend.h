@@ -50,7 +50,7 @@ class SdlBackend final : public Backend {
   bool pointer_visible_ = false;
   bool close_requested_ = false;
   bool escape_down_ = false;
-  uint32_t pointer_moved_ms_ = 0;  // SDL ticks of the last move or press
+  uint64_t pointer_moved_ms_ = 0;  // SDL ticks of the last move or press
   bool pointer_drawn_ = false;
   bool must_present_ = true;
   uint32_t shown_serial_ = 0;
