@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The kiosk as a wall display runs it: an X server of 1920 x 1080 without a
-# window manager, FWYMAP.CFG with kiosk = on and a fetch every minute, the
+# window manager, FWYMAP.CFG with kiosk = on and a fetch every 2 minutes, the
 # mouse operation of the bundled settings. The area map comes up without a
 # key and fills 1440 x 1080; a right click and Esc leave it as it is and
 # fetch nothing; a zoom view comes back by itself after a minute and the
@@ -18,20 +18,12 @@ at() { echo $((240 + (2 * $1 + 1) * 1440 / 1280)) $(((2 * $2 + 1) * 1080 / 960))
 
 settings Y
 write_speeds 1
-printf 'kiosk = on\r\nrefresh_minutes = 1\r\n' > "$station/FWYMAP.CFG"
+printf 'kiosk = on\r\nrefresh_minutes = 2\r\n' > "$station/FWYMAP.CFG"
 start_station --speeds "$work/speeds.txt" --scenario normal --scenario normal \
   --scenario busy --scenario busy --scenario busy --scenario busy --scenario busy
 
 # No key: from the start-up picture straight to the map and its first fetch.
 wait_fetch first "${MOUSE_PROMPTS[@]}"
-geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$geometry" = 1920x1080 ] || fail "the window is $geometry, not the whole display"
-# The pointer has been still: the picture alone, scaled to the whole height.
-sleep 0.5
-shot "$work/first-frame.png"
-import -window root "$work/first-root.png"
-keep first-root
-expect_frame_fills "$work/first-frame.png" "$work/first-root.png" $AREA
 
 # Stray input: the right button and Esc; the map stays and nothing is fetched.
 cp "$station/HALVIDOR.LOG" "$work/log-first"
@@ -41,6 +33,15 @@ sleep 0.5
 shot "$work/stray.png"
 expect_texts "$work/stray.png" "${MOUSE_PROMPTS[@]}" "4|55|Last Update: $last_update"
 cmp -s "$work/log-first" "$station/HALVIDOR.LOG" || fail "a stray press fetched"
+
+geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = 1920x1080 ] || fail "the window is $geometry, not the whole display"
+# The pointer has been still: the picture alone, scaled to the whole height.
+sleep 1
+shot "$work/first-frame.png"
+import -window root "$work/first-root.png"
+keep first-root
+expect_frame_fills "$work/first-frame.png" "$work/first-root.png" $AREA
 
 # The pointer shows while the mouse moves (at frame pixel 400, 160: 4 frame
 # pixels are 9 window pixels, so the arrow's tip is where the mouse is) and
@@ -74,11 +75,11 @@ back=$(($(station_time %s) - opened))
 [ "$back" -ge 60 ] || fail "the zoom view went back after $back s, before the minute"
 
 # The data centre busy from now on: the prompt tells the next try, and
-# once the data is twice the interval old the map says so.
+# once the data is twice the interval old (4 minutes) the map says so.
 wait_texts busy "11|2|BUSY        " "26|2|Press Enter to Refresh" "28|2|Next try "
 next=$(text_at "$work/busy.png" 28 11 5)
 ended=$(tr -d '\r' < "$station/HALVIDOR.LOG" | grep -E '^[0-9]{2}-' | tail -1 | cut -c12-19)
-want=$(date -d "$ended 60 seconds" +%H:%M)
+want=$(date -d "$ended 120 seconds" +%H:%M)
 [ "$next" = "$want" ] || fail "the next try shows $next; the fetch ended at $ended"
 key Escape
 sleep 0.3
@@ -88,7 +89,7 @@ wait_texts old "6|55|DATA |FFFF55|AA0000" "26|2|Press Enter to Refresh" "28|2|Ne
 import -window root "$work/old-root.png"
 keep old-root
 minutes=$(text_at "$work/old.png" 6 60 1 FFFF55 AA0000)
-[ "$minutes" -ge 2 ] 2>/dev/null || fail "the old-data line says $(text_at "$work/old.png" 6 55 16 FFFF55 AA0000)"
+[ "$minutes" -ge 4 ] 2>/dev/null || fail "the old-data line says $(text_at "$work/old.png" 6 55 16 FFFF55 AA0000)"
 
 # Esc held three seconds of the station's clock: the menu.
 xdotool keydown --window "$window" Escape
