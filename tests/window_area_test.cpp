@@ -2,7 +2,10 @@
 // 4:3 size with PELORIX_SCALE=fit; modes of fewer rows centred in height.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/sdl_backend.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -43,6 +46,42 @@ TEST(WindowArea, ModesOfFewerRowsAreCentredAtTheAreasScale) {
     EXPECT_EQ(got, c.place) << c.area.w << " " << c.shown_h << ": " << got.x << "," << got.y << " " << got.w << "x"
                             << got.h;
   }
+}
+
+// A wall display asks for the whole display at the fitting size; what the
+// PC's settings name themselves still holds.
+TEST(WindowArea, WallDisplayTakesTheDisplayUnlessTheSettingsSayOtherwise) {
+  struct Case {
+    const char* fullscreen;  // nullptr: not set
+    const char* scale;
+    bool wall;
+    bool want_fullscreen, want_fit;
+    int want_scale;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, false, false, 0}, {nullptr, "fit", false, false, true, 0},
+      {nullptr, "FIT", false, false, true, 0},    {"1", "3", false, true, false, 3},
+      {nullptr, nullptr, true, true, true, 0},    {"0", nullptr, true, false, true, 0},
+      {nullptr, "2", true, true, false, 2},       {"", "", true, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    auto put = [](const char* name, const char* value) {
+      if (value == nullptr) unsetenv(name);
+      else setenv(name, value, 1);
+    };
+    put("PELORIX_FULLSCREEN", c.fullscreen);
+    put("PELORIX_SCALE", c.scale);
+    platform::PcSettings settings = platform::ReadPcSettings();
+    if (c.wall) platform::AskWallDisplay(settings);
+    const std::string name = std::string(c.fullscreen ? c.fullscreen : "-") + " " + (c.scale ? c.scale : "-") +
+                             (c.wall ? " wall" : "");
+    EXPECT_EQ(settings.fullscreen, c.want_fullscreen) << name;
+    EXPECT_EQ(settings.scale_fit, c.want_fit) << name;
+    EXPECT_EQ(settings.scale, c.want_scale) << name;
+    EXPECT_EQ(settings.hide_still_pointer, c.wall) << name;
+  }
+  unsetenv("PELORIX_FULLSCREEN");
+  unsetenv("PELORIX_SCALE");
 }
 
 }  // namespace
