@@ -123,7 +123,15 @@ void ComExitClick(FwyState& fwy) {
 
 void StartFwy(FwyState& fwy) {
   LoadFwy(fwy);
-  if (FwyDesign().visible) platform::ShowForm(fwy.forms, "FWY");
+  if (fwy.straight_to_map) {
+    // The menu is shown behind the map, without a glimpse of it first.
+    platform::HideForms(fwy.forms);
+    platform::ShowForm(fwy.forms, "FWY");
+    if (fwy.show_area_map) fwy.show_area_map();
+    platform::ShowForms(fwy.forms);
+  } else if (FwyDesign().visible) {
+    platform::ShowForm(fwy.forms, "FWY");
+  }
   platform::RunEventLoop(fwy.forms);
 }
 

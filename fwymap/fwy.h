@@ -22,6 +22,9 @@ struct FwyState {
   platform::Pc& pc;
   platform::FormsLayer forms;
   std::function<void()> show_area_map;
+  // A kiosk: after the start-up picture the area map comes at once, as if
+  // "Freeway Status" had been chosen; the menu shows when it is left.
+  bool straight_to_map = false;
 };
 
 // Runs a command line through the shell and waits until it ends. Its own

@@ -13,20 +13,23 @@
 #include "platform/pcbios.h"
 
 int main() {
-  auto host = platform::StartPc(platform::PcRole::kStation);
+  // The settings come first: a kiosk opens on the whole display.
+  auto map = std::make_unique<freeway::MapState>();
+  const std::string problem = freeway::ReadStationOptions(map->Options);
+  auto host = platform::StartPc(platform::PcRole::kStation, map->Options.Kiosk);
   if (host == nullptr) return 1;
   platform::Pc& pc = host->pc();
   platform::PcBios bios(pc);
   mouse::MouseState mouse{bios};
-  auto map = std::make_unique<freeway::MapState>();
   // A settings file that does not read ends the station with its message:
   // a feature set up for a wall display is never left off unnoticed.
-  if (std::string problem = freeway::ReadStationOptions(map->Options); !problem.empty()) {
+  if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     platform::ShowRunTimeError(pc, problem);
     return 1;
   }
   fwy::FwyState fwy(pc, bios, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
+  fwy.straight_to_map = map->Options.Kiosk;
   try {
     fwy::StartFwy(fwy);
   } catch (const platform::RunTimeError& error) {

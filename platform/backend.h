@@ -62,6 +62,8 @@ class Backend {
   virtual void ShowPointer(bool visible) = 0;
   // The user closed the window.
   virtual bool CloseRequested() = 0;
+  // The Esc key is held down now (for an act that holds it on purpose).
+  virtual bool EscapeDown() { return false; }
   // A descriptor that becomes readable when input arrives, for a wait that
   // watches the keyboard and a port at once; -1 when there is none.
   virtual int InputHandle() const { return -1; }

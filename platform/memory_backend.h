@@ -17,6 +17,7 @@ class MemoryBackend final : public Backend {
   void ForgetPresses() override { pointer_.Forget(); }
   void ShowPointer(bool visible) override { pointer_visible_ = visible; }
   bool CloseRequested() override { return close_requested_; }
+  bool EscapeDown() override { return escape_down; }
 
   // For tests: the pointer, a close of the window, and hooks that run on
   // every wait (to type keys or move the pointer as time goes by) and on
@@ -34,6 +35,7 @@ class MemoryBackend final : public Backend {
   std::function<void(Keyboard&)> on_wait;
   std::function<void(Keyboard&)> on_pump;
   int waits = 0;
+  bool escape_down = false;  // for tests: the Esc key held
 
  private:
   Clock& clock_;

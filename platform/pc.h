@@ -70,7 +70,8 @@ class PcHost {
   virtual bool attached() const = 0;
 };
 
-std::unique_ptr<PcHost> StartPc(PcRole role);
+// `wall_display`: the station runs as a wall display (see AskWallDisplay).
+std::unique_ptr<PcHost> StartPc(PcRole role, bool wall_display = false);
 
 // The console start alone, for programs that never open a window (they then
 // need no window library): the station's screen when run by its shell,

@@ -9,9 +9,10 @@
 
 namespace platform {
 
-std::unique_ptr<PcHost> StartPc(PcRole role) {
+std::unique_ptr<PcHost> StartPc(PcRole role, bool wall_display) {
   if (role == PcRole::kConsole) return StartConsolePc();
   PcSettings settings = ReadPcSettings();
+  if (wall_display) AskWallDisplay(settings);
   if (std::unique_ptr<Host> attached = AttachToStation(settings)) return attached;
   auto host = std::make_unique<Host>();
   if (settings.backend == BackendKind::kMemory) {

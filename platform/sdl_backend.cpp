@@ -19,12 +19,14 @@ struct SdlBackend::Window {
   SDL_Texture* texture = nullptr;
   std::vector<uint32_t> argb = std::vector<uint32_t>(640 * 480);
   SDL_Rect picture{};  // where the frame is shown in the window
-  int picture_scale = 1;  // window pixels per frame pixel (mode 1 counts double)
+  int dot = 1;  // window pixels of one dot of the pointer
 };
 
 namespace {
 
 constexpr int kAreaWidth = 640, kAreaHeight = 480;
+// A wall display's pointer goes when the mouse has been still this long.
+constexpr uint64_t kStillPointerMs = 3000;
 constexpr const char* kComposeTableVariable = "XCOMPOSEFILE";
 
 // An arrow pointer, drawn over the shown picture: '#' outline, '.' fill.
@@ -105,6 +107,28 @@ std::string KeyOf(const SDL_Keysym& key) {
 
 }  // namespace
 
+WindowArea PictureArea(int out_w, int out_h, bool fit) {
+  WindowArea area;
+  if (fit) {
+    area.w = std::min(out_w, out_h * kAreaWidth / kAreaHeight);
+    area.h = area.w * kAreaHeight / kAreaWidth;
+  } else {
+    int scale = std::max(1, std::min(out_w / kAreaWidth, out_h / kAreaHeight));
+    area.w = kAreaWidth * scale;
+    area.h = kAreaHeight * scale;
+  }
+  area.w = std::max(area.w, 1);
+  area.h = std::max(area.h, 1);
+  area.x = (out_w - area.w) / 2;
+  area.y = (out_h - area.h) / 2;
+  return area;
+}
+
+WindowArea PicturePlace(const WindowArea& area, int shown_w, int shown_h) {
+  return {area.x, area.y + (kAreaHeight - shown_h) / 2 * area.h / kAreaHeight,
+          shown_w * area.w / kAreaWidth, shown_h * area.h / kAreaHeight};
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::string* error) {
   // The frame is a 640 x 480 picture copied once a change: the software
   // renderer does that with a fraction of the memory and start-up time of
@@ -133,19 +157,31 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
     SDL_Quit();
     return nullptr;
   }
-  int scale = settings.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{};
-    scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min((usable.w * 9 / 10) / kAreaWidth, (usable.h * 9 / 10) / kAreaHeight));
-  }
   std::unique_ptr<SdlBackend> backend(new SdlBackend(settings));
   backend->window_ = std::make_unique<Window>();
   Window& w = *backend->window_;
-  Uint32 flags = SDL_WINDOW_SHOWN | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  w.window = SDL_CreateWindow("Pelorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kAreaWidth * scale, kAreaHeight * scale, flags);
+  SDL_Rect display{};
+  const bool bounds_known = SDL_GetDisplayBounds(0, &display) == 0;
+  if (settings.fullscreen && bounds_known) {
+    // The window is made as large as the display and put at its corner:
+    // without a window manager nobody acts on the full-screen request,
+    // and the window takes the screen as it was made.
+    w.window = SDL_CreateWindow("Pelorix", display.x, display.y, display.w, display.h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS |
+                                    SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // A whole scale of 640 x 480 (the largest within nine tenths of the
+    // desktop unless given), or with fit the largest 4:3 size there.
+    SDL_Rect usable{0, 0, kAreaWidth * 10 / 9, kAreaHeight * 10 / 9};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    WindowArea area = PictureArea(usable.w * 9 / 10, usable.h * 9 / 10, settings.scale_fit);
+    if (!settings.scale_fit && settings.scale > 0)
+      area = {0, 0, kAreaWidth * settings.scale, kAreaHeight * settings.scale};
+    Uint32 flags = SDL_WINDOW_SHOWN | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
+                   (settings.scale_fit ? SDL_WINDOW_RESIZABLE : 0);
+    w.window = SDL_CreateWindow("Pelorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, area.w,
+                                area.h, flags);
+  }
   if (w.window != nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
   if (w.renderer != nullptr)
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -175,6 +211,11 @@ void SdlBackend::ShowPointer(bool visible) {
   pointer_visible_ = visible;
 }
 
+bool SdlBackend::PointerShows() const {
+  if (!pointer_visible_) return false;
+  return !settings_.hide_still_pointer || SDL_GetTicks64() - pointer_moved_ms_ < kStillPointerMs;
+}
+
 void SdlBackend::SaveScreenshot(const ScreenState& screen) {
   std::string dir = settings_.screenshot_dir.empty() ? "." : settings_.screenshot_dir;
   for (int n = 1; n < 10000; ++n) {
@@ -196,7 +237,11 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
     switch (event.type) {
       case SDL_QUIT: close_requested_ = true; break;
       case SDL_WINDOWEVENT: must_present_ = true; break;
+      case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_ESCAPE) escape_down_ = false;
+        break;
       case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE) escape_down_ = true;
         if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
           SaveScreenshot(screen);
         } else if (std::string key = KeyOf(event.key.keysym); !key.empty()) {
@@ -208,9 +253,9 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
       case SDL_MOUSEBUTTONUP: {
         int x = 0, y = 0;
         Uint32 buttons = SDL_GetMouseState(&x, &y);
-        int fx = (x - w.picture.x) / std::max(1, w.picture_scale);
-        int fy = (y - w.picture.y) / std::max(1, w.picture_scale);
         ModeGeometry g = GeometryOf(screen.mode);
+        int fx = (x - w.picture.x) * g.width / std::max(1, w.picture.w);
+        int fy = (y - w.picture.y) * g.height / std::max(1, w.picture.h);
         PointerState& now = pointer_.now();
         now.x = std::clamp(fx, 0, g.width - 1);
         now.y = std::clamp(fy, 0, g.height - 1);
@@ -219,12 +264,14 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
         if (event.type == SDL_MOUSEBUTTONDOWN)
           pointer_.Pressed(event.button.button == SDL_BUTTON_LEFT,
                            event.button.button == SDL_BUTTON_RIGHT);
+        pointer_moved_ms_ = SDL_GetTicks64();
         if (pointer_visible_) must_present_ = true;
         break;
       }
       default: break;
     }
   }
+  if (pointer_drawn_ && !PointerShows()) must_present_ = true;
   if (must_present_ || screen.frame_serial != shown_serial_ || screen.mode != shown_mode_)
     Present(screen);
 }
@@ -250,16 +297,18 @@ void SdlBackend::Present(const ScreenState& screen) {
   SDL_UpdateTexture(w.texture, &source, w.argb.data(), kAreaWidth * 4);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
-  int scale = std::max(1, std::min(out_w / kAreaWidth, out_h / kAreaHeight));
-  int area_x = (out_w - kAreaWidth * scale) / 2, area_y = (out_h - kAreaHeight * scale) / 2;
-  w.picture = {area_x, area_y + (kAreaHeight - shown_h) / 2 * scale, shown_w * scale, shown_h * scale};
-  w.picture_scale = scale * doubling;
+  WindowArea area = PictureArea(out_w, out_h, settings_.scale_fit);
+  WindowArea place = PicturePlace(area, shown_w, shown_h);
+  w.picture = {place.x, place.y, place.w, place.h};
+  w.dot = std::max(1, area.w / kAreaWidth);
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
   SDL_RenderCopy(w.renderer, w.texture, &source, &w.picture);
-  if (pointer_visible_) {
+  pointer_drawn_ = PointerShows();
+  if (pointer_drawn_) {
     const PointerState& now = pointer_.now();
-    int px = w.picture.x + now.x * w.picture_scale, py = w.picture.y + now.y * w.picture_scale;
+    const int scale = w.dot;
+    int px = w.picture.x + now.x * w.picture.w / g.width, py = w.picture.y + now.y * w.picture.h / g.height;
     for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
       for (int col = 0; kArrow[row][col] != '\0'; ++col) {
         char c = kArrow[row][col];

@@ -317,6 +317,29 @@ TEST(Menu, StartUpRunsTheViewerThenShowsTheMenuWithTheFocusOnFreewayStatus) {
   EXPECT_TRUE(checked);
 }
 
+// A kiosk: after the picture the area map comes at once, the menu never
+// drawn before it; leaving the map shows the menu as a choice would.
+TEST(Menu, StraightToTheAreaMapAfterThePicture) {
+  MenuRig rig;
+  rig.fwy.straight_to_map = true;
+  int maps = 0;
+  rig.area_map = [&] {
+    ++maps;
+    EXPECT_EQ(rig.PictureRuns(), 1);
+    EXPECT_NE(Attr(rig.screen(), 0, 0), 0x1D) << "the menu showed before the map";
+    EXPECT_EQ(Text(rig.screen(), 8, 51, 17), std::string(17, ' ')) << "the menu showed before the map";
+  };
+  bool checked = false;
+  rig.Then([&] {
+    ExpectMenu(rig.screen(), "ComFwy");
+    checked = true;
+  });
+  rig.Close();
+  fwy::StartFwy(rig.fwy);
+  EXPECT_EQ(maps, 1);
+  EXPECT_TRUE(checked);
+}
+
 TEST(Menu, TabAndShiftTabGoRoundTheFourButtons) {
   struct Case {
     std::vector<std::string> keys;

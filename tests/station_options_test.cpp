@@ -53,7 +53,7 @@ TEST(StationOptions, EveryBadLineIsNamed) {
   const Case cases[] = {
       {"refresh_minutes 5", "FWYMAP.CFG line 1: \"refresh_minutes 5\" is not key = value"},
       {"# comment\r\n\r\nrefresh = 5\r\n",
-       "FWYMAP.CFG line 3: unknown key \"refresh\"; the keys are refresh_minutes, publish_dir, mark_style"},
+       "FWYMAP.CFG line 3: unknown key \"refresh\"; the keys are refresh_minutes, publish_dir, mark_style, kiosk"},
       {"= shapes", "FWYMAP.CFG line 1: no key before \"=\""},
       {"mark_style =", "FWYMAP.CFG line 1: mark_style has no value"},
       {"mark_style = round", "FWYMAP.CFG line 1: mark_style wants classic or shapes, not \"round\""},
@@ -79,6 +79,34 @@ TEST(StationOptions, EveryBadLineIsNamed) {
   }
 }
 
+// The kiosk needs the refresh: a wall display nobody tends must keep current.
+TEST(StationOptions, KioskWantsTheRefresh) {
+  struct Case {
+    const char* text;
+    const char* message;
+    bool kiosk;
+  };
+  const Case cases[] = {
+      {"kiosk = on\r\nrefresh_minutes = 5\r\n", "", true},
+      {"refresh_minutes = 5\nKIOSK = On\n", "", true},
+      {"kiosk = off\n", "", false},
+      {"refresh_minutes = 5\n", "", false},
+      {"kiosk = yes\nrefresh_minutes = 5", "FWYMAP.CFG line 1: kiosk wants on or off, not \"yes\"", false},
+      {"# the hall\nmark_style = shapes\nkiosk = on\n",
+       "FWYMAP.CFG line 3: kiosk = on needs refresh_minutes, so that the map keeps current", false},
+      {"kiosk = on\nrefresh_minutes = off\n",
+       "FWYMAP.CFG line 1: kiosk = on needs refresh_minutes, so that the map keeps current", false},
+  };
+  for (const Case& c : cases) {
+    StationOptions options;
+    EXPECT_EQ(freeway::ParseStationOptions(c.text, "FWYMAP.CFG", options), c.message) << c.text;
+    EXPECT_EQ(options.Kiosk, c.kiosk) << c.text;
+    if (*c.message != '\0') {
+      EXPECT_EQ(options.Marks, MarkStyle::kClassic) << "nothing applied: " << c.text;
+    }
+  }
+}
+
 TEST(StationOptions, TheFileIsOptionalAndFoundInAnyCase) {
   test_support::StationDir station;
   StationOptions options;
@@ -89,7 +117,7 @@ TEST(StationOptions, TheFileIsOptionalAndFoundInAnyCase) {
   EXPECT_EQ(options.RefreshMinutes, 3);
   station.Write("fwymap.cfg", "refresh_minutes = 3\r\nzoom = 2\r\n");
   EXPECT_EQ(freeway::ReadStationOptions(options), "fwymap.cfg line 2: unknown key \"zoom\"; the keys are "
-                                                   "refresh_minutes, publish_dir, mark_style");
+                                                   "refresh_minutes, publish_dir, mark_style, kiosk");
   station.Remove("fwymap.cfg");
   // What is no settings file is said at once, never waited on or read whole.
   struct Case {

@@ -574,3 +574,171 @@ TEST_F(StatusScreen, MissingGeometryIsShownAndReturnsToTheMenu) {
 }
 
 }  // namespace
+
+// The kiosk: no single stray input leaves the map or fetches; Esc (or the
+// right button, in mouse operation) held three seconds does.
+TEST_F(StatusScreen, KioskKeepsItsMapThroughStrayInputAndLeavesOnAHold) {
+  struct Case {
+    const char* name;
+    bool mouse;
+    bool hold_right;  // the right button held to leave, else Esc
+  };
+  const Case cases[] = {{"keyboard", false, false}, {"mouse, Esc held", true, false}, {"mouse, right held", true, true}};
+  for (const Case& c : cases) {
+    NextCase();
+    if (c.mouse) UseMouse(100, 300);
+    else SetMouse(false);
+    map_.Options.RefreshMinutes = 30;
+    map_.Options.Kiosk = true;
+    StubFetch({ResultLine("OK"), ResultLine("OK")}, "0");
+    const std::string prompt = c.mouse ? "      Left Mouse to zoom" : "Use arrow keys";
+    auto waiting = [&] { return Showing(27, 2, prompt); };
+    platform::PointerState still{.present = true, .x = 100, .y = 300};
+    platform::PointerState right = still;
+    right.right = true;
+    double at = 0, held_from = 0, left_after = 0;
+    When(waiting, [&] {
+      Key("\x1b");
+      if (c.mouse) backend_.Tap(false, true);
+      at = clock_.SteadySeconds();
+    });
+    // A hold let go too soon starts the count again.
+    When([&] { return clock_.SteadySeconds() - at >= 5; }, [&] {
+      if (c.hold_right) backend_.SetPointer(right);
+      else backend_.escape_down = true;
+      at = clock_.SteadySeconds();
+    });
+    When([&] { return clock_.SteadySeconds() - at >= 2; }, [&] {
+      EXPECT_TRUE(waiting()) << c.name << ": left before the three seconds";
+      backend_.escape_down = false;
+      backend_.SetPointer(still);
+      at = clock_.SteadySeconds();
+    });
+    When([&] { return clock_.SteadySeconds() - at >= 1; }, [&] {
+      EXPECT_TRUE(waiting()) << c.name;
+      if (c.hold_right) backend_.SetPointer(right);
+      else backend_.escape_down = true;
+      held_from = clock_.SteadySeconds();
+    });
+    Run();
+    left_after = clock_.SteadySeconds() - held_from;
+    backend_.escape_down = false;
+    backend_.SetPointer(still);
+    EXPECT_EQ(next_, steps_.size()) << c.name;
+    EXPECT_EQ(Runs(), 1) << c.name << ": a stray Esc fetched";
+    EXPECT_GE(left_after, 3) << c.name;
+    EXPECT_LT(left_after, 3.1) << c.name;
+    EXPECT_FALSE(pc_.keyboard().Waiting()) << c.name << ": the held key's repeats reach the menu";
+  }
+}
+
+// A kiosk's zoom view goes back by itself after a minute without input,
+// and the fetch that came due meanwhile follows.
+TEST_F(StatusScreen, KioskZoomViewComesBackByItself) {
+  for (bool mouse : {false, true}) {
+    NextCase();
+    if (mouse) UseMouse(100, 300);
+    else SetMouse(false);
+    map_.Options.RefreshMinutes = 1;
+    map_.Options.Kiosk = true;
+    StubFetch({ResultLine("OK"), ResultLine("OK")}, "0");
+    const std::string prompt = mouse ? "      Left Mouse to zoom" : "Use arrow keys";
+    const std::string zoom_prompt = mouse ? "Press Right Mouse" : "Esc to Exit to Area Map";
+    const int zoom_row = mouse ? 27 : 26;
+    double opened = 0, last_input = 0, back_after = -1;
+    When([&] { return Showing(27, 2, prompt); }, [&] {
+      if (mouse) backend_.Tap(true, false);
+      else Key(platform::ExtendedKey(platform::kScanF10));
+    });
+    When([&] { return Showing(zoom_row, 2, zoom_prompt); }, [&] { opened = clock_.SteadySeconds(); });
+    // Input in the view puts the return off.
+    When([&] { return clock_.SteadySeconds() - opened >= 40; }, [&] {
+      if (mouse) backend_.SetPointer({.present = true, .x = 120, .y = 310});
+      else Key("a");
+      last_input = clock_.SteadySeconds();
+    });
+    When([&] { return Showing(27, 2, prompt); }, [&] { back_after = clock_.SteadySeconds() - last_input; });
+    When([&] { return Runs() == 2 && Showing(27, 2, prompt); }, [&] { backend_.escape_down = true; });
+    Run();
+    backend_.escape_down = false;
+    EXPECT_EQ(next_, steps_.size()) << mouse;
+    EXPECT_GE(back_after, 60) << mouse;
+    EXPECT_LT(back_after, 61) << mouse;
+    EXPECT_EQ(Runs(), 2) << mouse;
+  }
+}
+
+// A kiosk tells old data on the map and, at a failure prompt, the next try;
+// the line goes when good data comes. A stray Esc that cut a fetch short
+// does not stop the refresh.
+TEST_F(StatusScreen, KioskSaysHowOldItsDataIsAndWhenItTriesNext) {
+  struct Case {
+    const char* name;
+    int minutes;
+    std::vector<std::string> results;
+    int old_after_runs;  // the line shows at this run's prompt
+    const char* line;
+  };
+  const Case cases[] = {
+      {"twice the interval", 5, {"OK", "BUSY", "Bail Out", "NO DIAL", "OK"}, 3, "DATA 10 MIN OLD"},
+      {"the data's expiry", 15, {"OK", "Time Out", "OK"}, 2, "DATA 20 MIN OLD"},
+      {"no data yet", 5, {"BUSY", "BUSY", "BUSY", "OK"}, 3, "NO DATA FOR 10 MIN"},
+  };
+  for (const Case& c : cases) {
+    NextCase();
+    backend_.waits = 0;  // each case's own stretch of time
+    SetMouse(false);
+    map_ = MapState{};
+    map_.Options.RefreshMinutes = c.minutes;
+    map_.Options.Kiosk = true;
+    std::vector<std::string> lines;
+    for (const std::string& r : c.results) lines.push_back(ResultLine(r));
+    StubFetch(lines, "0");
+    const int runs = static_cast<int>(c.results.size());
+    std::string next_try, old_line, early_line, after_line;
+    int old_background = -1;
+    auto prompt = [&] { return Showing(27, 8, "Esc to Exit"); };
+    When([&] { return Runs() == 2 && prompt(); }, [&] {
+      platform::LocalTime due = clock_.Now();
+      int at = (due.hour * 3600 + due.minute * 60 + due.second + c.minutes * 60) % 86400;
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d:%02d", at / 3600, at / 60 % 60);
+      next_try = TextAt(28, 2, 14) + " / " + text;
+      early_line = TextAt(6, 55, 4);
+    });
+    When([&] { return Runs() == c.old_after_runs && prompt() && TextAt(6, 55, 4) != "    "; }, [&] {
+      old_line = TextAt(6, 55, static_cast<int>(std::string(c.line).size()));
+      old_background = pc_.screen().PixelAt(8 * 54, 16 * 5);  // the first cell's top-left pixel
+    });
+    When([&] { return Runs() == runs && Showing(27, 2, "Use arrow keys"); }, [&] {
+      after_line = TextAt(6, 55, 4);
+      backend_.escape_down = true;
+    });
+    Run();
+    backend_.escape_down = false;
+    EXPECT_EQ(next_, steps_.size()) << c.name;
+    EXPECT_EQ(Runs(), runs) << c.name;
+    EXPECT_EQ(next_try.substr(0, 9), "Next try ") << c.name;
+    EXPECT_EQ(next_try.substr(9, 5), next_try.substr(17, 5)) << c.name;
+    EXPECT_NE(early_line, "DATA") << c.name;
+    EXPECT_EQ(old_line, c.line) << c.name;
+    EXPECT_EQ(old_background, 4) << c.name;
+    EXPECT_NE(after_line, "DATA") << c.name;
+  }
+}
+
+// Without the kiosk the map is left as ever, by Esc, and says nothing of age.
+TEST_F(StatusScreen, WithoutTheKioskNoAgeLineAndEscLeaves) {
+  map_.Options.RefreshMinutes = 1;
+  StubFetch({ResultLine("BUSY"), ResultLine("BUSY"), ResultLine("BUSY")}, "0");
+  std::string row28, row6;
+  When([&] { return Runs() == 3 && Showing(27, 8, "Esc to Exit"); }, [&] {
+    row28 = TextAt(28, 2, 8);
+    row6 = TextAt(6, 55, 4);
+    Key("\x1b");
+  });
+  Run();
+  EXPECT_EQ(next_, steps_.size());
+  EXPECT_EQ(row28, std::string(8, ' '));
+  EXPECT_NE(row6, "NO D");
+}

@@ -63,6 +63,10 @@ struct MapState {
   // and what publishing keeps between fetches.
   StationOptions Options;
   PublishState Publish;
+  // On the steady clock: when the states on show were fetched (-1: none
+  // yet), and when the map was first shown (the age of no data at all).
+  double GoodDataSteady = -1;
+  double FirstShownSteady = -1;
 };
 
 }  // namespace freeway

@@ -1,4 +1,5 @@
-// FWYMAP.CFG: the refresh by itself, the publish directory and the mark style.
+// FWYMAP.CFG: the refresh by itself, the publish directory, the mark style
+// and the kiosk.
 #include "fwymap/freeway/station_options.h"
 
 #include <cerrno>
@@ -75,11 +76,24 @@ std::string TakeMarks(std::string_view value, StationOptions& options) {
   return "";
 }
 
+std::string TakeKiosk(std::string_view value, StationOptions& options) {
+  if (SameWord(value, "on")) {
+    options.Kiosk = true;
+  } else if (SameWord(value, "off")) {
+    options.Kiosk = false;
+  } else {
+    return "kiosk wants on or off, not " + Quoted(value);
+  }
+  return "";
+}
+
 constexpr Key kKeys[] = {
     {"refresh_minutes", TakeRefresh},
     {"publish_dir", TakePublish},
     {"mark_style", TakeMarks},
+    {"kiosk", TakeKiosk},
 };
+constexpr int kKioskKey = 3;
 constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 // "" or what is wrong with one line; `first_line` notes where each key was given.
@@ -103,7 +117,7 @@ std::string TakeLine(std::string_view line, int number, int (&first_line)[kKeyCo
     return kKeys[k].take(value, options);
   }
   if (name.empty()) return "no key before \"=\"";
-  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style";
+  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style, kiosk";
 }
 
 }  // namespace
@@ -122,6 +136,13 @@ std::string ParseStationOptions(std::string_view text, const std::string& file_n
       options = StationOptions{};
       return file_name + " line " + std::to_string(number) + ": " + problem;
     }
+  }
+  // A wall display nobody tends would show the first fetch's data for ever.
+  if (options.Kiosk && options.RefreshMinutes == 0) {
+    const int line = first_line[kKioskKey];
+    options = StationOptions{};
+    return file_name + " line " + std::to_string(line) +
+           ": kiosk = on needs refresh_minutes, so that the map keeps current";
   }
   return "";
 }

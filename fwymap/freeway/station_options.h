@@ -15,6 +15,7 @@ struct StationOptions {
   int RefreshMinutes = 0;        // 0: no fetch by itself
   std::string PublishDirectory;  // "": nothing published
   MarkStyle Marks = MarkStyle::kClassic;
+  bool Kiosk = false;            // a wall display: straight to the map, no stray way out
 };
 
 constexpr int kMaxRefreshMinutes = 24 * 60;

@@ -38,6 +38,15 @@ constexpr int kMarkerFirstRow = 2, kMarkerFirstColumn = 2, kMarkerLastColumn = 7
 // The prompt rows below the map.
 constexpr int kFirstPromptRow = 26, kLastPromptRow = 28;
 
+// A kiosk is left by holding Esc (or, in mouse operation, the right
+// button) this long: no stray press takes the wall display off its map.
+constexpr double kKioskLeaveHoldSeconds = 3;
+// A kiosk's old data is said under the time lines, in colours a glance finds.
+constexpr int kDataAgeRow = 6, kDataAgeColumn = 55;
+constexpr int kDataAgeForeground = 14, kDataAgeBackground = 4;
+// The data centre's data counts as expired after this long.
+constexpr double kDataExpiredSeconds = 20 * 60;
+
 struct PromptLine {
   int row;
   int column;
@@ -73,6 +82,11 @@ struct AreaMapCall {
     int end = 0;
   };
   std::array<Written, kLastPromptRow - kFirstPromptRow + 1> prompt_cells{};
+  // The kiosk: since when Esc and the right button are held (-1: not held),
+  // and the old-data line as it stands on the map ("" none).
+  double escape_held_since = -1;
+  double right_held_since = -1;
+  std::string data_age_shown;
 };
 
 void WriteAt(platform::Pc& pc, int row, int column, const std::string& text) {
@@ -88,7 +102,59 @@ void DecodeKey(const std::string& key, int16_t& key_code) {
 }
 
 // The map was drawn whole: no prompt is left on it.
-void MapDrawn(AreaMapCall& call) { call.prompt_cells = {}; }
+void MapDrawn(AreaMapCall& call) {
+  call.prompt_cells = {};
+  call.data_age_shown.clear();
+}
+
+bool Kiosk(const AreaMapCall& call) { return call.map.Options.Kiosk; }
+
+// The kiosk's deliberate way out: Esc, or the right button, held down for
+// some seconds. A press let go sooner starts the count again.
+bool KioskLeaveHeld(AreaMapCall& call, bool right_down) {
+  if (!Kiosk(call)) return false;
+  const double now = call.pc.clock().SteadySeconds();
+  auto held = [now](bool down, double& since) {
+    if (!down) {
+      since = -1;
+      return false;
+    }
+    if (since < 0) since = now;
+    return now - since >= kKioskLeaveHoldSeconds;
+  };
+  const bool escape = held(call.pc.backend().EscapeDown(), call.escape_held_since);
+  const bool right = held(right_down, call.right_held_since);
+  if (!escape && !right) return false;
+  // The repeats of the held key are not for the menu.
+  call.pc.keyboard().Clear();
+  return true;
+}
+
+// "DATA 34 MIN OLD" once the states on show are older than twice the
+// refresh interval, or than the data centre's expiry if that is sooner;
+// "NO DATA FOR 34 MIN" when no fetch has brought any yet. "" otherwise.
+std::string DataAgeText(const AreaMapCall& call) {
+  const MapState& map = call.map;
+  const double limit = std::min(2 * 60.0 * map.Options.RefreshMinutes, kDataExpiredSeconds);
+  const bool any = map.GoodDataSteady >= 0;
+  const double since = any ? map.GoodDataSteady : map.FirstShownSteady;
+  const double age = call.pc.clock().SteadySeconds() - since;
+  if (since < 0 || age < limit) return "";
+  const std::string minutes = std::to_string(static_cast<long>(age / 60));
+  return any ? "DATA " + minutes + " MIN OLD" : "NO DATA FOR " + minutes + " MIN";
+}
+
+// A kiosk's map says how old its data is, kept up to date in every wait.
+// The line is only ever replaced by a longer one until the map is drawn again.
+void ShowDataAge(AreaMapCall& call) {
+  if (!Kiosk(call)) return;
+  std::string text = DataAgeText(call);
+  if (text.empty() || text == call.data_age_shown) return;
+  for (size_t i = 0; i < text.size(); ++i)
+    call.pc.screen().PutCell(kDataAgeRow, kDataAgeColumn + static_cast<int>(i),
+                             static_cast<uint8_t>(text[i]), kDataAgeForeground, kDataAgeBackground);
+  call.data_age_shown = text;
+}
 
 std::string DrawMap(AreaMapCall& call) {
   MapDrawn(call);
@@ -229,7 +295,19 @@ void Plot(AreaMapCall& call) {
 // dead modem or a short reply left, but never overrides a person: a fetch
 // cut short with Esc waits for Enter.
 bool RetriesByItself(const AreaMapCall& call) {
-  return shared::TrimBlanks(call.fetch_result) != "Bail Out";
+  // A kiosk has nobody at hand to press Enter: a stray Esc during a fetch
+  // must not stop its refresh.
+  return Kiosk(call) || shared::TrimBlanks(call.fetch_result) != "Bail Out";
+}
+
+// "Next try 17:42": the time of day of the refresh from a failure prompt.
+std::string NextTryText(const AreaMapCall& call) {
+  const platform::LocalTime& t = call.fetch_time;
+  const int day_seconds = 24 * 3600;
+  const int at = (t.hour * 3600 + t.minute * 60 + t.second + call.map.Options.RefreshMinutes * 60) % day_seconds;
+  char text[24];
+  std::snprintf(text, sizeof text, "Next try %02d:%02d", at / 3600, at / 60 % 60);
+  return text;
 }
 
 After FailurePrompt(AreaMapCall& call) {
@@ -252,16 +330,29 @@ After FailurePrompt(AreaMapCall& call) {
     ClockTick(pc);
     pc.timer().Arm(60);
   }
-  WritePrompt(call, {{26, 2, "Press Enter to Refresh"}, {27, 8, "Esc to Exit"}});
+  const bool retries = RetriesByItself(call);
+  const std::string next_try = NextTryText(call);
+  if (Kiosk(call) && retries) {
+    WritePrompt(call, {{26, 2, "Press Enter to Refresh"}, {27, 8, "Esc to Exit"}, {28, 2, next_try.c_str()}});
+  } else {
+    WritePrompt(call, {{26, 2, "Press Enter to Refresh"}, {27, 8, "Esc to Exit"}});
+  }
   // Only a key pressed after the prompt appeared answers it.
   pc.Pump();
   pc.keyboard().Clear();
   int16_t code = 0;
-  const bool retries = RetriesByItself(call);
   while (code != 13 && code != 27) {
     CheckEvents(pc);
+    ShowDataAge(call);
     if (pc.backend().CloseRequested()) return After::kLeave;
+    int16_t right = kFalse;
+    if (Kiosk(call) && call.map.MousePresent != kFalse) {
+      int16_t row = 0, column = 0, left = kFalse;
+      mouse::QueryMouse(call.mouse, row, column, left, right);
+    }
+    if (KioskLeaveHeld(call, right != kFalse)) return After::kLeave;
     DecodeKey(pc.Inkey(), code);
+    if (code == 27 && Kiosk(call)) code = 0;  // a stray Esc: the wall display stays
     if (code != 13 && code != 27 && retries && RefreshDue(call)) code = 13;  // as Enter
   }
   if (code == 27) return After::kLeave;
@@ -282,9 +373,10 @@ After MouseWait(AreaMapCall& call) {
                      {27, 2, "      Left Mouse to zoom"},
                      {28, 2, "      Right Mouse to exit"}});
   for (;;) {
+    ShowDataAge(call);
     if (pc.KeyWaiting()) {
-      pc.keyboard().Take();
-      break;
+      // A kiosk takes Esc for no refresh: it is the key of leaving.
+      if (pc.keyboard().Take() != "\x1b" || !Kiosk(call)) break;
     }
     int16_t row = 0, column = 0, left = kFalse, right = kFalse;
     mouse::QueryMouse(call.mouse, row, column, left, right);
@@ -294,7 +386,8 @@ After MouseWait(AreaMapCall& call) {
       Zoom(call);
       break;
     }
-    if (right != kFalse || pc.backend().CloseRequested()) return After::kLeave;
+    if (KioskLeaveHeld(call, right != kFalse)) return After::kLeave;
+    if ((right != kFalse && !Kiosk(call)) || pc.backend().CloseRequested()) return After::kLeave;
     call.map.FetchBeforeRedraw = kTrue;
     if (RefreshDue(call)) break;  // as a key
     CheckEvents(pc);
@@ -360,8 +453,14 @@ After KeyboardWait(AreaMapCall& call) {
     };
     while (!wanted(map.KeyCode)) {
       CheckEvents(pc);
+      ShowDataAge(call);
       if (pc.backend().CloseRequested()) return After::kLeave;
+      if (KioskLeaveHeld(call, false)) {
+        RestoreMarkerBox(call);
+        return After::kLeave;
+      }
       DecodeKey(pc.Inkey(), map.KeyCode);
+      if (map.KeyCode == 27 && Kiosk(call)) map.KeyCode = 0;  // a stray Esc: the wall display stays
       if (!wanted(map.KeyCode) && RefreshDue(call)) map.KeyCode = 13;  // as Enter
     }
     int row = call.marker_row, column = call.marker_column;
@@ -417,6 +516,15 @@ After Pass(AreaMapCall& call) {
       if (ReadSensorStatus(states).empty()) {
         map.StatusText = states;
         map.LastUpdateText = HourMinuteText(pc);
+        map.GoodDataSteady = call.fetch_steady;
+        // The old-data line goes with the old data: the map is put back without it.
+        if (!call.data_age_shown.empty()) {
+          std::string problem = DrawMap(call);
+          if (!problem.empty()) {
+            ShowFileProblem(pc, problem);
+            return After::kLeave;
+          }
+        }
       } else {
         call.fetch_result = kNoStatusFile;  // the last states stay as they were
       }
@@ -481,6 +589,7 @@ void RunAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
   }
   // A new call redraws and fetches first (the call's own state starts so).
   map.FetchBeforeRedraw = kTrue;
+  if (map.FirstShownSteady < 0) map.FirstShownSteady = pc.clock().SteadySeconds();
   while (Pass(call) == After::kNextPass) {
   }
   Leave(pc);

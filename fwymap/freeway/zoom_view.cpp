@@ -224,14 +224,28 @@ void PromptZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& mo
   }
 }
 
+// A kiosk's zoom view goes back to the area map by itself after this long
+// without a move of the mouse, a button or (in keyboard operation) a key.
+constexpr double kKioskZoomIdleSeconds = 60;
+
 void WaitForZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& mouse) {
+  const bool kiosk = map.Options.Kiosk;
+  double last_input = pc.clock().SteadySeconds();
+  auto idle_over = [&] { return kiosk && pc.clock().SteadySeconds() - last_input >= kKioskZoomIdleSeconds; };
   if (map.MousePresent != kFalse) {
     // The keyboard is not read: its keys stay queued for the area map.
     int16_t row = 0, column = 0, left_down = 0, right_down = 0;
+    int last_row = -1, last_column = -1;  // none yet: the first look counts as a move
     for (;;) {
       CheckEvents(pc);
       mouse::QueryMouse(mouse, row, column, left_down, right_down);
       if (right_down != 0 || pc.backend().CloseRequested()) break;
+      if (row != last_row || column != last_column || left_down != 0) {
+        last_input = pc.clock().SteadySeconds();
+        last_row = row;
+        last_column = column;
+      }
+      if (idle_over()) return;
       pc.Yield();
     }
     // The press that ends the view is its own: the area map samples the
@@ -247,8 +261,10 @@ void WaitForZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& m
   while (key_code != kEscape && !pc.backend().CloseRequested()) {
     CheckEvents(pc);
     std::string key = pc.Inkey();
+    if (!key.empty()) last_input = pc.clock().SteadySeconds();
     if (key.size() == 1) key_code = static_cast<uint8_t>(key[0]);
     if (key.size() == 2) key_code = static_cast<uint8_t>(key[1]);
+    if (idle_over()) return;
   }
 }
 

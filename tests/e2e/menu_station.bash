@@ -588,3 +588,35 @@ wait_texts() {
   keep "$name"
   fail "$name: $why"
 }
+
+# expect_frame_fills FRAME SHOT AX AY AW AH: SHOT, a picture of the window
+# or the display, shows the frame FRAME (a Print Screen shot, 640 x 480, or
+# 640 x 400 in text mode, centred in height as the modes of fewer rows are)
+# scaled into the 4:3 area AW x AH at AX, AY: the middle of each frame
+# pixel of a grid has its colour (away from the pointer, kept at the
+# middle of the bottom edge), and what lies beside the picture is black.
+expect_frame_fills() {
+  local frame=$1 file=$2 ax=$3 ay=$4 aw=$5 ah=$6 fx fy fh=480 at="" on="" want got
+  [ "$(pixels "$frame" 0 479)" = outside ] && fh=400
+  local py=$((ay + (480 - fh) / 2 * ah / 480)) ph=$((fh * ah / 480))
+  for ((fy = 0; fy < fh; fy += 17)); do
+    for ((fx = 0; fx < 640; fx += 13)); do
+      [ $fx -ge 300 ] && [ $fx -le 350 ] && [ $fy -gt $((fh - 40)) ] && continue
+      at="$at $fx $fy"
+      on="$on $((ax + (2 * fx + 1) * aw / 1280)) $((py + (2 * fy + 1) * ph / (2 * fh)))"
+    done
+  done
+  # The corners, at the picture's outermost window pixels.
+  for fx in 0 639; do for fy in 0 $((fh - 1)); do
+    at="$at $fx $fy"
+    on="$on $((fx ? ax + aw - 1 : ax)) $((fy ? py + ph - 1 : py))"
+  done; done
+  want=$(pixels "$frame" $at)
+  got=$(pixels "$file" $on)
+  [ "$got" = "$want" ] || { paste <(echo $at | xargs -n2) <(echo $on | xargs -n2) <(echo $want | xargs -n1) <(echo $got | xargs -n1) | awk "\$5 != \$6" 2>/dev/null | head -5; fail "$(basename "$file"): the frame is not scaled into ${aw}x$ah+$ax+$ay"; }
+  local beside=""
+  [ "$ax" -gt 0 ] && beside="$beside $((ax - 1)) $((py + ph / 2)) $((ax + aw)) $((py + ph / 2))"
+  [ "$py" -gt 0 ] && beside="$beside $((ax + aw / 2)) $((py - 1)) $((ax + aw / 2)) $((py + ph))"
+  [ -z "$beside" ] || [ "$(pixels "$file" $beside | tr ' ' '\n' | sort -u)" = 000000 ] ||
+    fail "$(basename "$file"): not black beside the picture: $(pixels "$file" $beside)"
+}

@@ -37,11 +37,12 @@ settings() { mouse_field "$1"; }
 
 # start_station [MODEMSIM OPTION...]: the simulator and fwymap, started as
 # the run command starts them, from one shell under libfaketime; when
-# fwymap ends, that shell stops the simulator.
+# fwymap ends, that shell stops the simulator. The window's scale is 1
+# unless STATION_SCALE says otherwise (empty: none given).
 start_station() {
   start_xvfb
   rm -f "$station/COM1" "$work/fwymap.pid" "$work/sim.pid" "$work/fwymap.status"
-  (cd "$station" && exec env PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE=1 \
+  (cd "$station" && exec env PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
      PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x$SPEEDUP" \
      WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
        echo "$FAKETIME_SHARED" > "$WORK/faketime.shared"

@@ -18,7 +18,7 @@ start_xvfb() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  "${XVFB_WITH_PARENT[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  "${XVFB_WITH_PARENT[@]}" Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local n=""
   read -r -t 20 n <"$fifo" || true
@@ -49,3 +49,5 @@ wait_window() {
   echo "no window named $1" >&2
   return 1
 }
+# The screen of the next start_xvfb, WIDTHxHEIGHT (1024x768 unless set).
+xvfb_screen() { export XVFB_SCREEN=$1; }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The whole display on an X server without a window manager, as a wall
+# display runs: PELORIX_FULLSCREEN=1 takes the screen at 1920 x 1080 and
+# 1280 x 1024, the picture at the largest whole scale, or with
+# PELORIX_SCALE=fit at the largest size that keeps 4:3, centred; a window
+# with PELORIX_SCALE=fit shows the picture the same way. With a window
+# manager (openbox) full screen takes the screen too.
+. "$SRC_DIR/tests/e2e/menu_station.bash"
+
+# With WM=1 the server gets a window manager before the station starts.
+WM=""
+eval "bare_start_xvfb() $(declare -f start_xvfb | tail -n +2)"
+start_xvfb() {
+  bare_start_xvfb || return 1
+  [ -n "$WM" ] || return 0
+  openbox >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.05
+  done
+  fail "the window manager did not start"
+}
+
+# screen SIZE SETTINGS "AX AY AW AH" WINDOW: the menu, the window's place
+# (WINDOW, as xwininfo gives it), and the frame filling that area of it.
+screen_case() {
+  local size=$1 settings=$2 area=$3 place=$4 name geometry ax ay aw ah
+  name="menu-$size-${settings//[ =]/_}${WM:+-wm}"
+  xvfb_screen "$size"
+  start_app $settings
+  if [ -z "$WM" ]; then
+    wait_screen "$name" "$MENU_POINTS $(mark_points 7)" "$MENU_COLOURS 000000"
+    cp "$work/$name.png" "$work/menu-frame.png"
+  else
+    # The window manager keeps Print Screen for itself: the menu's frame is
+    # the one the cases before saw.
+    cp "$work/menu-frame.png" "$work/$name.png"
+    # The menu is up when the blue form's corner and the white button show.
+    read -r ax ay aw ah <<<"$area"
+    local py=$((ay + 40 * ah / 480)) ph=$((400 * ah / 480))
+    for _ in $(seq 100); do
+      import -window "$window" "$work/$name-window.png"
+      [ "$(pixels "$work/$name-window.png" "$ax" "$py" $((ax + 819 * aw / 1280)) $((py + 227 * ph / 800)))" = \
+        "0000AA FFFFFF" ] && break
+      sleep 0.1
+    done
+  fi
+  # The pointer out of the way, at the middle of the picture's bottom edge.
+  xdotool mousemove $((${size%x*} / 2)) $((${size#*x} - 1))
+  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
+  [ "$geometry" = "$place" ] || fail "$name: the window is $geometry, not $place"
+  sleep 0.3
+  import -window "$window" "$work/$name-window.png"
+  keep "$name-window"
+  expect_frame_fills "$work/$name.png" "$work/$name-window.png" $area
+  key shift+Tab
+  key Return
+  wait_app_end
+  [ "$app_status" = 0 ] || fail "$name: exit code $app_status"
+  stop_xvfb
+  echo "ok   $size $settings: window $geometry, picture $area"
+}
+
+screen_case 1920x1080 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=fit" "240 0 1440 1080" 1920x1080+0+0
+screen_case 1280x1024 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=fit" "0 32 1280 960" 1280x1024+0+0
+screen_case 1920x1080 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=" "320 60 1280 960" 1920x1080+0+0
+screen_case 1280x1024 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=" "0 32 1280 960" 1280x1024+0+0
+# A window: 4:3 within nine tenths of the display, the picture filling it.
+screen_case 1280x1024 "PELORIX_SCALE=fit" "0 0 1152 864" 1152x864+64+80
+if command -v openbox >/dev/null; then
+  WM=1
+  screen_case 1920x1080 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=fit" "240 0 1440 1080" 1920x1080+0+0
+  screen_case 1280x1024 "PELORIX_FULLSCREEN=1 PELORIX_SCALE=" "0 32 1280 960" 1280x1024+0+0
+  WM=""
+else
+  echo "SKIP: with a window manager (openbox is not installed)"
+fi
+echo "full screen and fit: ok"
