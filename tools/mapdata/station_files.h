@@ -23,6 +23,9 @@ constexpr size_t kMaxSegments = 2200;
 std::string CoastText(const CoastLine& coast);
 std::string ExtentText(const Extent& extent);
 std::string SensorText(const std::vector<Detector>& detectors);
+// Sensor.loc: for each detector line, in the same order, its name, station,
+// route, direction, postmile, lanes and place name, separated by tabs.
+std::string SensorPlaceText(const std::vector<Detector>& detectors);
 std::string FreewayText(const std::vector<Segment>& segments);
 std::string LabelText(const std::vector<Label>& labels);
 std::string SettingsRecord();
@@ -33,18 +36,18 @@ struct StationFiles {
   size_t coast_pieces = 0;
   double coast_tolerance_m = 0;
   size_t segments = 0;
-  size_t stations_inside = 0;   // of the list, inside the region
+  size_t stations_inside = 0;   // mainline stations of the metadata inside the region
   size_t detectors = 0;
-  double detector_spacing_m = 0;  // the thinning that made them fit
+  double detector_spacing_mi = 0;  // the thinning that made them fit, in postmile
   size_t routes = 0;
   size_t labels = 0;
   std::vector<std::string> problems;  // checks of the result that failed
 };
 
 // Makes every file from the shorelines (as GMT writes them) and the
-// detector system's station list, then checks what the area map will make
-// of them.
-StationFiles MakeStationFiles(const std::string& shoreline_text, const std::string& station_list_text);
+// detector system's station metadata (one text a district), then checks
+// what the area map will make of them.
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts);
 
 // Writes the files into `folder`; false with a message when one fails.
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error);
