@@ -1,4 +1,5 @@
-// mapdata --out DIR [--stations FILE]...: makes every installed region file again.
+// mapdata --out DIR [--stations FILE]... [--roads FILE]: makes every
+// installed region file again.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -12,9 +13,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mapdata --out DIR [--stations FILE]...\n"
-    "  FILE: the detector system's station metadata of a district, tab-separated\n"
-    "        (default: the files of districts 7 and 12 in " MAPDATA_METADATA_DIR ")\n";
+    "usage: mapdata --out DIR [--stations FILE]... [--roads FILE [--roads-field NAME]]\n"
+    "  --stations: the detector system's station metadata of a district, tab-separated\n"
+    "              (default: the files of districts 7 and 12 in " MAPDATA_METADATA_DIR ")\n"
+    "  --roads:    road lines to draw the routes along, any geodata file GDAL reads\n"
+    "              (shapefile, GeoJSON, CSV with a WKT column; zipped: /vsizip/FILE.zip);\n"
+    "              each line's route from the field NAME, or from route, ref, fullname, ...\n"
+    "  --check-roads FILE: only measure how far that file's lines lie from the lines made\n";
 
 const char* const kMetadataFiles[] = {MAPDATA_METADATA_DIR "/d07_text_meta_2023_12_22.txt",
                                       MAPDATA_METADATA_DIR "/d12_text_meta_2023_12_05.txt"};
@@ -33,12 +38,19 @@ bool ReadFile(const std::string& path, std::string& text) {
 int main(int argc, char** argv) {
   std::string folder;
   std::vector<std::string> metadata_paths;
+  std::string roads_path, roads_field, check_path;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
       folder = argv[++i];
     } else if (arg == "--stations" && i + 1 < argc) {
       metadata_paths.push_back(argv[++i]);
+    } else if (arg == "--roads" && i + 1 < argc) {
+      roads_path = argv[++i];
+    } else if (arg == "--check-roads" && i + 1 < argc) {
+      check_path = argv[++i];
+    } else if (arg == "--roads-field" && i + 1 < argc) {
+      roads_field = argv[++i];
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -58,10 +70,18 @@ int main(int argc, char** argv) {
     }
     metadata.push_back(std::move(text));
   }
+  std::vector<mapdata::RoadLine> roads, check;
+  for (auto [path, lines] : {std::pair{&roads_path, &roads}, std::pair{&check_path, &check}}) {
+    std::string error;
+    if (!path->empty() && !mapdata::ReadRoads(*path, roads_field, *lines, error)) {
+      std::fprintf(stderr, "mapdata: %s\n", error.c_str());
+      return 1;
+    }
+  }
   try {
     // Room around the region so the coast runs to its edges.
     std::string shorelines = mapdata::DumpShorelines(-118.75, -117.65, 33.65, 34.35);
-    mapdata::StationFiles files = mapdata::MakeStationFiles(shorelines, metadata);
+    mapdata::StationFiles files = mapdata::MakeStationFiles(shorelines, metadata, roads, check);
     for (const std::string& problem : files.problems) std::fprintf(stderr, "mapdata: %s\n", problem.c_str());
     if (!files.problems.empty()) return 1;
     std::string error;
@@ -73,6 +93,11 @@ int main(int argc, char** argv) {
                 "mainline stations in the region %zu, detectors %zu (spacing %.3f mi), labels %zu\n",
                 files.coast_pieces, files.coast_tolerance_m, files.routes, files.segments, files.stations_inside,
                 files.detectors, files.detector_spacing_mi, files.labels);
+    if (!roads.empty() || !check.empty()) {
+      std::printf("road lines %zu: %zu points every 50 m inside the region lie a median %.1f m from the line "
+                  "of their route, 99 %% within %.1f m\n",
+                  (check.empty() ? roads : check).size(), files.road_fit.points, files.road_fit.median_m, files.road_fit.p99_m);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mapdata: %s\n", e.what());
     return 1;

@@ -1,5 +1,6 @@
 #include "tools/mapdata/station_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,8 @@ std::string SettingsRecord() {
   return std::string("COM1") + "2400" + "    " + "555 0147     " + "    " + "FWY001" + "Y";
 }
 
-StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts) {
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts,
+                              const std::vector<RoadLine>& roads, const std::vector<RoadLine>& check) {
   StationFiles out;
   Projection projection;
   const Extent& region = kRegion;
@@ -117,6 +119,8 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
     }
   }
   std::vector<Course> courses = MakeCourses(list, projection, region, NetworkSettings{}, out.problems);
+  if (!roads.empty()) ApplyRoads(courses, roads, region, RoadSettings{});
+  if (!check.empty() || !roads.empty()) out.road_fit = RoadsAgainstLines(check.empty() ? roads : check, courses, region, 50);
   for (const ListedStation& s : list)
     out.stations_inside += s.type == "ML" && s.has_position && Inside(region, projection.ToUtm(s.where));
   std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_mi);
@@ -131,9 +135,13 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
   std::vector<MapNumber> numbers;
   for (const Course& course : courses) {
     std::string text = course.number.substr(course.number.find_first_not_of('0'));
+    double longest = 0;
+    for (const Polyline& line : course.lines) longest = std::max(longest, Length(line));
     for (const Polyline& line : course.lines) {
-      // One number on a short line, one every 30 km on a long one.
+      // One number on a short line, one every 30 km on a long one; none on
+      // a short piece beside the route's long line.
       double length = Length(line);
+      if (length < 3000 && length < longest) continue;
       if (length < 30000) {
         numbers.push_back({PointAlong(line, length / 2).where, text});
       } else {

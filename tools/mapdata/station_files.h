@@ -9,6 +9,7 @@
 #include "tools/mapdata/labels.h"
 #include "tools/mapdata/network.h"
 #include "tools/mapdata/picture.h"
+#include "tools/mapdata/roads.h"
 
 namespace mapdata {
 
@@ -41,13 +42,17 @@ struct StationFiles {
   double detector_spacing_mi = 0;  // the thinning that made them fit, in postmile
   size_t routes = 0;
   size_t labels = 0;
+  Fit road_fit;                 // the road lines given against the lines made
   std::vector<std::string> problems;  // checks of the result that failed
 };
 
 // Makes every file from the shorelines (as GMT writes them) and the
 // detector system's station metadata (one text a district), then checks
-// what the area map will make of them.
-StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts);
+// what the area map will make of them. Routes that `roads` carries are
+// drawn along those roads; the others between their stations. `check`,
+// roads only measured against the lines made, gives `road_fit` too.
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts,
+                              const std::vector<RoadLine>& roads = {}, const std::vector<RoadLine>& check = {});
 
 // Writes the files into `folder`; false with a message when one fails.
 bool WriteStationFiles(const StationFiles& files, const std::string& folder, std::string& error);
