@@ -217,7 +217,9 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   bool ended = false;
   std::vector<SensorLine> sensors = ReadSensors(ended);
   EXPECT_TRUE(ended);
-  EXPECT_GE(sensors.size(), 1950u);
+  // The data centre's message is a status a detector and a 22-character
+  // time stamp, and the fetch takes no message shorter than 2,000.
+  EXPECT_GE(sensors.size(), 1978u);
   EXPECT_LE(sensors.size(), 2000u);
 
   std::map<std::string, ListStation> listed;  // station code -> its metadata
@@ -608,6 +610,8 @@ TEST(MapdataNetwork, DirectionsInPostmileOrderAndTheLineBetweenThem) {
     EXPECT_LE(spacing, 0.276);
     EXPECT_EQ(thinned[1].identifier, "007N700002");
     EXPECT_EQ(thinned[6].identifier, "007S700107");
+    // A table between two spacings is filled up with stations left out.
+    EXPECT_EQ(mapdata::MakeDetectors(courses, extent, 13, spacing).size(), 13u);
   }
 
   // Northbound stations on the west side break the rule of keeping right.

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
                 files.detectors, files.detector_spacing_mi, files.labels);
     if (!roads.empty() || !check.empty()) {
       std::printf("road lines %zu: %zu points every 50 m inside the region lie a median %.1f m from the line "
-                  "of their route, 99 %% within %.1f m\n",
-                  (check.empty() ? roads : check).size(), files.road_fit.points, files.road_fit.median_m, files.road_fit.p99_m);
+                  "of their route, 99 %% within %.1f m, %zu farther than 150 m\n",
+                  (check.empty() ? roads : check).size(), files.road_fit.points, files.road_fit.median_m, files.road_fit.p99_m, files.road_fit.beyond_150);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mapdata: %s\n", e.what());

@@ -164,25 +164,35 @@ std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const Pr
 
 namespace {
 
-// The stations of one direction inside the extent that a spacing of
-// postmile keeps.
-template <typename Keep>
-void Thin(const std::vector<PlacedStation>& run, const Extent& extent, double spacing_mi, Keep keep) {
+// Which stations of one direction inside the extent a spacing of postmile
+// keeps: 1 kept, 0 left out, -1 outside.
+std::vector<int> Thin(const std::vector<PlacedStation>& run, const Extent& extent, double spacing_mi) {
+  std::vector<int> kept(run.size(), -1);
   double last_kept = NAN;
-  for (const PlacedStation& s : run) {
-    if (!Inside(extent, s.at)) continue;
+  for (size_t i = 0; i < run.size(); ++i) {
+    if (!Inside(extent, run[i].at)) continue;
+    kept[i] = 0;
     // Less than the spacing past the last one kept, either way along.
-    if (!std::isnan(last_kept) && std::fabs(s.abs_pm - last_kept) < spacing_mi - 1e-9) continue;
-    last_kept = s.abs_pm;
-    keep(s);
+    if (!std::isnan(last_kept) && std::fabs(run[i].abs_pm - last_kept) < spacing_mi - 1e-9) continue;
+    last_kept = run[i].abs_pm;
+    kept[i] = 1;
   }
+  return kept;
+}
+
+std::vector<const std::vector<PlacedStation>*> Runs(const std::vector<Course>& courses) {
+  std::vector<const std::vector<PlacedStation>*> runs;
+  for (const Course& course : courses) {
+    runs.push_back(&course.ahead);
+    runs.push_back(&course.back);
+  }
+  return runs;
 }
 
 size_t CountKept(const std::vector<Course>& courses, const Extent& extent, double spacing_mi) {
   size_t count = 0;
-  for (const Course& course : courses)
-    for (const auto* run : {&course.ahead, &course.back})
-      Thin(*run, extent, spacing_mi, [&](const PlacedStation&) { ++count; });
+  for (const auto* run : Runs(courses))
+    for (int k : Thin(*run, extent, spacing_mi)) count += k == 1;
   return count;
 }
 
@@ -202,14 +212,46 @@ std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Ex
     }
   }
   spacing_mi = low / 1000.0;
+  std::vector<const std::vector<PlacedStation>*> runs = Runs(courses);
+  std::vector<std::vector<int>> kept;
+  size_t count = 0;
+  for (const auto* run : runs) {
+    kept.push_back(Thin(*run, extent, spacing_mi));
+    for (int k : kept.back()) count += k == 1;
+  }
+  // Many stations stand a round tenth of a mile apart, so one step of the
+  // spacing may leave out dozens at once; the table is filled up again with
+  // those left out that stand farthest from a kept one on their road.
+  struct Left {
+    double gap;
+    size_t run, index;
+  };
+  std::vector<Left> left;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const std::vector<PlacedStation>& run = *runs[r];
+    for (size_t i = 0; i < run.size(); ++i) {
+      if (kept[r][i] != 0) continue;
+      double gap = INFINITY;
+      for (size_t j = 0; j < run.size(); ++j)
+        if (kept[r][j] == 1) gap = std::min(gap, std::fabs(run[j].abs_pm - run[i].abs_pm));
+      left.push_back({gap, r, i});
+    }
+  }
+  std::stable_sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.gap > b.gap; });
+  for (size_t k = 0; k < left.size() && count < max_detectors; ++k, ++count) kept[left[k].run][left[k].index] = 1;
+
   std::vector<Detector> detectors;
+  size_t r = 0;
   for (const Course& course : courses) {
     for (const auto& [run, direction] :
          {std::pair{&course.ahead, course.forward}, std::pair{&course.back, course.backward}}) {
-      Thin(*run, extent, spacing_mi, [&](const PlacedStation& s) {
+      for (size_t i = 0; i < run->size(); ++i) {
+        if (kept[r][i] != 1) continue;
+        const PlacedStation& s = (*run)[i];
         detectors.push_back({course.number + direction + StationCode(s.id), true, RoundMetres(s.at.x),
                              RoundMetres(s.at.y), s.id, course.route, direction, s.abs_pm, s.lanes, s.name});
-      });
+      }
+      ++r;
     }
   }
   return detectors;

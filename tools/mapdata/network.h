@@ -70,7 +70,9 @@ struct Detector {
 // route, forward direction first, each in its order of travel. Thinned
 // evenly where the table would hold more than `max_detectors`: a station
 // less than `spacing_mi` of postmile past the last one kept is left out,
-// with the smallest spacing in thousandths of a mile that fits (0 when all fit).
+// with the smallest spacing in thousandths of a mile that fits (0 when all
+// fit); then the table is filled up to `max_detectors` with the stations
+// left out that stand farthest from a kept one.
 std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Extent& extent, size_t max_detectors,
                                     double& spacing_mi);
 

@@ -330,6 +330,7 @@ Fit RoadsAgainstLines(const std::vector<RoadLine>& roads, const std::vector<Cour
   std::sort(distances.begin(), distances.end());
   fit.median_m = distances[distances.size() / 2];
   fit.p99_m = distances[std::min(distances.size() - 1, distances.size() * 99 / 100)];
+  fit.beyond_150 = static_cast<size_t>(distances.end() - std::upper_bound(distances.begin(), distances.end(), 150.0));
   return fit;
 }
 

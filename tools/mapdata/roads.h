@@ -61,6 +61,7 @@ struct Fit {
   size_t points = 0;
   double median_m = 0;
   double p99_m = 0;
+  size_t beyond_150 = 0;  // points farther than 150 m: roads not drawn
 };
 Fit RoadsAgainstLines(const std::vector<RoadLine>& roads, const std::vector<Course>& courses, const Extent& extent,
                       double step_m);
