@@ -247,9 +247,11 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
     ASSERT_NE(station, listed.end()) << s.identifier << " is no mainline station of the metadata";
     const ListStation& meta = station->second;
     EXPECT_LE(std::hypot(meta.at.x - s.easting, meta.at.y - s.northing), 1.0) << s.identifier;
-    // Named with the route and direction the metadata gives the station.
+    // Named with the route and direction the metadata gives the station;
+    // SR-2 keeps its signed north and south for the listed east and west.
+    const char signed_direction = meta.route != 2 ? meta.direction : meta.direction == 'E' ? 'N' : 'S';
     char named[8];
-    std::snprintf(named, sizeof named, "%03d%c", meta.route, meta.direction);
+    std::snprintf(named, sizeof named, "%03d%c", meta.route, signed_direction);
     EXPECT_EQ(s.identifier.substr(0, 4), named) << s.identifier;
     EXPECT_TRUE(InRegion(s.easting, s.northing)) << s.identifier;
     table.push_back({s.easting, static_cast<double>(s.northing)});
@@ -306,7 +308,7 @@ TEST(RegionFiles, PlaceFileNamesEachDetectorsStation) {
     EXPECT_EQ(mapdata::StationCode(station), sensors[index].identifier.substr(4)) << line;
     ASSERT_TRUE(listed.count(station)) << line;
     EXPECT_EQ(std::stoi(m[3].str()), listed[station].route) << line;
-    EXPECT_EQ(m[4].str()[0], listed[station].direction) << line;
+    EXPECT_EQ(m[4].str()[0], sensors[index].identifier[3]) << line;
   }
   EXPECT_EQ(index, sensors.size());
   EXPECT_NE(bytes.find("\tVERMONT\r\n"), std::string::npos);

@@ -115,6 +115,13 @@ Polyline CentreLine(const Polyline& ahead, const Polyline& back_forward, const N
   return Simplify(line, settings.tolerance_m);
 }
 
+char SignedDirection(int route, char listed) {
+  // The Glendale Freeway is listed east-west but signed north-south.
+  if (route == 2 && listed == 'E') return 'N';
+  if (route == 2 && listed == 'W') return 'S';
+  return listed;
+}
+
 std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const Projection& projection,
                                 const Extent& extent, const NetworkSettings& settings,
                                 std::vector<std::string>& problems) {
@@ -122,7 +129,8 @@ std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const Pr
   std::map<int, std::map<char, std::vector<PlacedStation>>> routes;
   for (const ListedStation& s : list) {
     if (s.type != "ML" || !s.has_position) continue;
-    routes[s.route][s.direction].push_back({s.id, projection.ToUtm(s.where), s.abs_pm, s.lanes, s.name});
+    routes[s.route][SignedDirection(s.route, s.direction)].push_back(
+        {s.id, projection.ToUtm(s.where), s.abs_pm, s.lanes, s.name});
   }
   std::vector<Course> courses;
   for (auto& [route, directions] : routes) {

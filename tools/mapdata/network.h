@@ -37,6 +37,10 @@ struct NetworkSettings {
   size_t max_detectors = 2000;
 };
 
+// The direction a route's signs give, where the metadata lists another:
+// SR-2 is listed east-west and signed north-south.
+char SignedDirection(int route, char listed);
+
 // The mainline stations (type ML) with a position, projected, each
 // direction in its order of travel by postmile (which grows north or east),
 // the two directions checked against keeping right, and the centre line
