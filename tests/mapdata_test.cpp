@@ -682,6 +682,21 @@ TEST(MapdataStations, MetadataAndStationCodes) {
   EXPECT_EQ(mapdata::StationCode(42), "");
 }
 
+// A region too small for the fetch's least message is not made.
+TEST(MapdataFiles, TooFewDetectorsForTheFetchAreAProblem) {
+  const std::string metadata =
+      "ID\tFwy\tDir\tDistrict\tCounty\tCity\tState_PM\tAbs_PM\tLatitude\tLongitude\tLength\tType\tLanes\tName\n"
+      "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tVERMONT\n"
+      "717764\t10\tE\t7\t37\t44000\t17.35\t17.35\t34.0367\t-118.2916\t.5\tML\t5\tVERMONT\n"
+      "717765\t10\tW\t7\t37\t44000\t17.85\t17.85\t34.037\t-118.2816\t.5\tML\t5\tNORMANDIE\n"
+      "717766\t10\tE\t7\t37\t44000\t17.85\t17.85\t34.0367\t-118.2816\t.5\tML\t5\tNORMANDIE\n";
+  mapdata::StationFiles files = mapdata::MakeStationFiles("", {metadata});
+  EXPECT_EQ(files.detectors, 4u);
+  bool said = false;
+  for (const std::string& problem : files.problems) said |= problem.find("only 4 detectors") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 TEST(MapdataFiles, FixedColumns) {
   std::vector<mapdata::Detector> detectors = {{"405N771826", true, 368123, 3756789, 771826, 405, 'N', 17.35, 5, "VERMONT"},
                                               {"405NC01959", false, 0, 0, 1201959, 405, 'N', 0.5, 0, ""}};

@@ -166,6 +166,10 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
   // What the area map will make of it.
   if (out.coast_pieces > kMaxCoastPieces) out.problems.push_back("too many coast pieces");
   if (out.detectors > kMaxDetectors) out.problems.push_back("too many detectors");
+  if (out.detectors < kMinDetectors)
+    out.problems.push_back("only " + std::to_string(out.detectors) + " detectors: the data message would be shorter "
+                           "than the 2,000 characters the fetch takes (at least " + std::to_string(kMinDetectors) +
+                           " are needed)");
   if (out.segments > kMaxSegments) out.problems.push_back("too many segments");
   if (StackStrips(strips).pixels != background.pixels)
     out.problems.push_back("the stacked strips do not give the background");

@@ -18,6 +18,9 @@ namespace mapdata {
 constexpr Extent kRegion{346000, 434000, 3730000, 3796000};
 constexpr size_t kMaxCoastPieces = 500;
 constexpr size_t kMaxDetectors = 2000;
+// The data centre's message is one status a detector and a 22-character time
+// stamp, and the fetch takes none shorter than 2,000 characters.
+constexpr size_t kMinDetectors = 2000 - 22;
 constexpr size_t kMaxSegments = 2200;
 
 // Text files with CR LF line ends, as the station's readers take them.
