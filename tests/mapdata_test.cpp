@@ -164,35 +164,68 @@ TEST(RegionFiles, CoastIsOneLineFromTheWestEdgeToTheSouthEdge) {
   EXPECT_EQ(coast.back().y2, kRegion.y_min);
 }
 
-// The station list the tool makes the network from, projected.
+// The station metadata the tool makes the network from, projected.
 struct ListStation {
   long id;
+  int route;
+  char direction;
+  std::string type;
   mapdata::Point at;
 };
 
 std::vector<ListStation> StationList() {
-  std::ifstream in(std::string(PELORIX_SOURCE_DIR) + "/tools/mapdata/gla_meta.csv", std::ios::binary);
-  EXPECT_TRUE(in) << "the station list is missing";
-  std::string text{std::istreambuf_iterator<char>(in), {}};
   std::vector<mapdata::ListedStation> listed;
-  std::string error;
-  EXPECT_TRUE(mapdata::ParseStationList(text, listed, error)) << error;
+  for (const char* name : {"d07_text_meta_2023_12_22.txt", "d12_text_meta_2023_12_05.txt"}) {
+    std::ifstream in(std::string(PELORIX_SOURCE_DIR) + "/tools/mapdata/metadata/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name << " is missing";
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    EXPECT_TRUE(mapdata::ParseStationMetadata(text, listed, error)) << name << ": " << error;
+  }
   mapdata::Projection projection;
   std::vector<ListStation> stations;
-  for (const auto& s : listed) stations.push_back({s.id, projection.ToUtm(s.where)});
+  for (const auto& s : listed)
+    if (s.has_position) stations.push_back({s.id, s.route, s.direction, s.type, projection.ToUtm(s.where)});
   return stations;
+}
+
+// The freeway file's segments with the route number of each.
+std::map<int, std::vector<Piece>> RoutePieces() {
+  freeway::GroupEnd end{};
+  std::vector<Piece> pieces = ReadPieces("Fwy.utm", end);
+  std::string bytes = DataFile("Fwy.utm");
+  shared::LineReader lines(bytes);
+  std::vector<int> numbers;
+  for (int n = 0; !lines.AtEnd(); ++n) {
+    std::string_view line = *lines.Next();
+    if (n % 4 == 0 && line != "END") numbers.push_back(std::stoi(std::string(line)));
+  }
+  EXPECT_EQ(numbers.size(), pieces.size());
+  std::map<int, std::vector<Piece>> routes;
+  for (size_t i = 0; i < pieces.size() && i < numbers.size(); ++i) routes[numbers[i]].push_back(pieces[i]);
+  return routes;
+}
+
+double NearestPiece(mapdata::Point p, const std::vector<Piece>& pieces) {
+  double nearest = INFINITY;
+  for (const Piece& piece : pieces)
+    nearest = std::min(nearest, mapdata::DistanceToLine(p, {{piece.x1, piece.y1}, {piece.x2, piece.y2}}));
+  return nearest;
 }
 
 TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   bool ended = false;
   std::vector<SensorLine> sensors = ReadSensors(ended);
   EXPECT_TRUE(ended);
+  // The data centre's message is a status a detector and a 22-character
+  // time stamp, and the fetch takes no message shorter than 2,000.
   EXPECT_GE(sensors.size(), 1978u);
   EXPECT_LE(sensors.size(), 2000u);
 
-  std::map<std::string, mapdata::Point> listed;  // station code -> position
+  std::map<std::string, ListStation> listed;  // station code -> its metadata
   std::vector<ListStation> list = StationList();
-  for (const ListStation& s : list) listed[mapdata::StationCode(s.id)] = s.at;
+  for (const ListStation& s : list)
+    if (s.type == "ML") listed.emplace(mapdata::StationCode(s.id), s);
 
   const std::regex form("[0-9]{3}[NSEW][0-9A-F][0-9]{5}");
   std::set<std::string> identifiers, runs_seen;
@@ -211,8 +244,15 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
     // The station of the identifier is where the line puts it.
     ASSERT_TRUE(s.has_position) << s.identifier;
     auto station = listed.find(s.identifier.substr(4));
-    ASSERT_NE(station, listed.end()) << s.identifier << " is no station of the list";
-    EXPECT_LE(std::hypot(station->second.x - s.easting, station->second.y - s.northing), 1.0) << s.identifier;
+    ASSERT_NE(station, listed.end()) << s.identifier << " is no mainline station of the metadata";
+    const ListStation& meta = station->second;
+    EXPECT_LE(std::hypot(meta.at.x - s.easting, meta.at.y - s.northing), 1.0) << s.identifier;
+    // Named with the route and direction the metadata gives the station;
+    // SR-2 keeps its signed north and south for the listed east and west.
+    const char signed_direction = meta.route != 2 ? meta.direction : meta.direction == 'E' ? 'N' : 'S';
+    char named[8];
+    std::snprintf(named, sizeof named, "%03d%c", meta.route, signed_direction);
+    EXPECT_EQ(s.identifier.substr(0, 4), named) << s.identifier;
     EXPECT_TRUE(InRegion(s.easting, s.northing)) << s.identifier;
     table.push_back({s.easting, static_cast<double>(s.northing)});
   }
@@ -220,12 +260,12 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
     EXPECT_EQ(seen.size(), 2u) << number;
     EXPECT_TRUE((seen.count('N') && seen.count('S')) || (seen.count('E') && seen.count('W'))) << number;
   }
-  // Thinned evenly: every station of the region is in the table or close to one that is.
+  // Thinned evenly: every mainline station of the region is in the table or close to one that is.
   for (const ListStation& s : list) {
-    if (!InRegion(s.at.x, s.at.y)) continue;
+    if (s.type != "ML" || !InRegion(s.at.x, s.at.y)) continue;
     double nearest = INFINITY;
     for (const mapdata::Point& p : table) nearest = std::min(nearest, mapdata::Distance(p, s.at));
-    EXPECT_LT(nearest, 200) << "station " << s.id << " and no detector near it";
+    EXPECT_LT(nearest, 320) << "station " << s.id << " and no detector near it";
   }
 
   // Every freeway line of the zoom view carries detectors, and no others do.
@@ -241,29 +281,61 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   EXPECT_EQ(numbers, detector_numbers);
 }
 
-// The freeway lines lie where the road is: every station of the list inside
-// the region (each of them on a road the map carries) close to a line.
+// Sensor.loc: one line a detector line, in the same order, each naming the
+// detector's station as the metadata does.
+TEST(RegionFiles, PlaceFileNamesEachDetectorsStation) {
+  bool ended = false;
+  std::vector<SensorLine> sensors = ReadSensors(ended);
+  std::map<long, ListStation> listed;
+  for (const ListStation& s : StationList())
+    if (s.type == "ML") listed.emplace(s.id, s);
+  std::string bytes = DataFile("Sensor.loc");
+  ASSERT_GE(bytes.size(), 5u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 5), "END\r\n");
+  shared::LineReader lines(bytes);
+  const std::regex form("([0-9]{3}[NSEW][0-9A-F][0-9]{5})\t([0-9]+)\t([1-9][0-9]*)\t([NSEW])\t([0-9]+\\.[0-9]{3})\t"
+                        "([0-9]+)\t([ -~]*)");
+  size_t index = 0;
+  for (; !lines.AtEnd(); ++index) {
+    std::string line(*lines.Next());
+    if (line == "END") break;
+    ASSERT_LT(index, sensors.size()) << "more lines than detectors";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+    EXPECT_EQ(m[1].str(), sensors[index].identifier);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    long station = std::stol(m[2].str());
+    EXPECT_EQ(mapdata::StationCode(station), sensors[index].identifier.substr(4)) << line;
+    ASSERT_TRUE(listed.count(station)) << line;
+    EXPECT_EQ(std::stoi(m[3].str()), listed[station].route) << line;
+    EXPECT_EQ(m[4].str()[0], sensors[index].identifier[3]) << line;
+  }
+  EXPECT_EQ(index, sensors.size());
+  EXPECT_NE(bytes.find("\tVERMONT\r\n"), std::string::npos);
+}
+
+// The freeway lines lie where the road is: every station of the metadata
+// on a mainline (its own lanes or the carpool lane) inside the region,
+// against the line of its own route.
 TEST(RegionFiles, StationsLieOnTheFreewayLines) {
-  freeway::GroupEnd end{};
-  std::vector<Piece> segments = ReadPieces("Fwy.utm", end);
-  ASSERT_FALSE(segments.empty());
+  std::map<int, std::vector<Piece>> routes = RoutePieces();
+  ASSERT_FALSE(routes.empty());
   std::vector<double> distances;
   for (const ListStation& s : StationList()) {
-    if (!InRegion(s.at.x, s.at.y)) continue;
-    double nearest = INFINITY;
-    for (const Piece& p : segments)
-      nearest = std::min(nearest, mapdata::DistanceToLine(s.at, {{p.x1, p.y1}, {p.x2, p.y2}}));
-    EXPECT_LE(nearest, 300) << "station " << s.id;
+    if ((s.type != "ML" && s.type != "HV") || !InRegion(s.at.x, s.at.y)) continue;
+    ASSERT_TRUE(routes.count(s.route)) << "route " << s.route << " of station " << s.id << " is not drawn";
+    double nearest = NearestPiece(s.at, routes[s.route]);
+    EXPECT_LE(nearest, 300) << "station " << s.id << " on route " << s.route;
     distances.push_back(nearest);
   }
-  ASSERT_GT(distances.size(), 2000u);
+  ASSERT_GT(distances.size(), 3000u);
   std::sort(distances.begin(), distances.end());
   const double median = distances[distances.size() / 2];
-  const double ninety = distances[distances.size() * 9 / 10];
-  std::printf("%zu stations: median %.1f m, 90 %% within %.1f m, farthest %.1f m\n", distances.size(), median,
-              ninety, distances.back());
-  EXPECT_LE(median, 50);
-  EXPECT_LE(ninety, 120);
+  const double ninety_nine = distances[distances.size() * 99 / 100];
+  std::printf("%zu stations: median %.1f m, 99 %% within %.1f m, farthest %.1f m\n", distances.size(), median,
+              ninety_nine, distances.back());
+  EXPECT_LE(median, 20);
+  EXPECT_LE(ninety_nine, 80);
 }
 
 TEST(RegionFiles, FreewaySegmentsFitTheTable) {
@@ -480,58 +552,75 @@ TEST(MapdataGeometry, ClipEndsPartsOnTheEdge) {
   EXPECT_EQ(mapdata::ClipToExtent({{20, 20}, {30, 30}}, box).size(), 0u);
 }
 
-// A route of ten stations a direction along a meridian, 0.002 degrees
-// (222 m) apart, northbound on the east side: its northbound stations come
-// from two districts, the second listed north to south.
-std::vector<mapdata::ListedStation> TwoDistrictRoute() {
+// A route of ten mainline stations a direction along a meridian, 0.002
+// degrees (222 m, 0.138 mi of postmile) apart, northbound on the east side,
+// listed out of order and from two districts, with a ramp and a station
+// without a position that the network leaves out. `pm_north` false counts
+// the postmiles from the north end.
+std::vector<mapdata::ListedStation> MeridianRoute(bool pm_north = true) {
   std::vector<mapdata::ListedStation> list;
-  for (int k = 0; k < 5; ++k) list.push_back({700000 + k, {33.80 + 0.002 * k, -117.9998}});
-  for (int k = 0; k < 10; ++k) list.push_back({700100 + k, {33.80 + 0.002 * k, -118.0002}});
-  for (int k = 9; k >= 5; --k) list.push_back({1200000 + k, {33.80 + 0.002 * k, -117.9998}});
+  auto add = [&](long id, char direction, int k, double lon, const char* type = "ML") {
+    const double pm = 0.138 * (pm_north ? k : 9 - k);
+    list.push_back({id, 7, direction, pm, 3, type, "PLACE " + std::to_string(k), true, {33.80 + 0.002 * k, lon}});
+  };
+  for (int k = 9; k >= 5; --k) add(1200000 + k, 'N', k, -117.9998);
+  for (int k = 0; k < 10; ++k) add(700100 + k, 'S', k, -118.0002);
+  for (int k = 0; k < 5; ++k) add(700000 + k, 'N', k, -117.9998);
+  add(700050, 'N', 3, -117.9990, "OR");
+  list.push_back({700060, 7, 'N', 0.3, 3, "ML", "", false, {}});
   return list;
 }
 
-TEST(MapdataNetwork, DirectionsChainedAlongTheRouteAndTheLineBetweenThem) {
+TEST(MapdataNetwork, DirectionsInPostmileOrderAndTheLineBetweenThem) {
   mapdata::Projection projection;
   const mapdata::Extent extent{300000, 500000, 3700000, 3800000};
-  std::vector<std::string> problems;
-  std::vector<mapdata::Course> courses =
-      mapdata::MakeCourses(TwoDistrictRoute(), {{700000, "007", 'N'}, {700100, "007", 'S'}, {1200009, "007", 'N'}},
-                           projection, extent, mapdata::NetworkSettings{}, problems);
-  EXPECT_TRUE(problems.empty()) << problems.front();
-  ASSERT_EQ(courses.size(), 1u);
-  const mapdata::Course& course = courses[0];
-  std::vector<long> ahead, back;
-  for (const auto& s : course.ahead) ahead.push_back(s.id);
-  for (const auto& s : course.back) back.push_back(s.id);
-  EXPECT_EQ(ahead, (std::vector<long>{700000, 700001, 700002, 700003, 700004, 1200005, 1200006, 1200007, 1200008,
-                                      1200009}));
-  EXPECT_EQ(back.front(), 700109);  // southbound from the north end
-  EXPECT_EQ(back.back(), 700100);
-  // Straight along the meridian, halfway between the two carriageways.
-  EXPECT_EQ(course.centre.size(), 2u);
-  const mapdata::Polyline meridian{projection.ToUtm({33.80, -118.0}), projection.ToUtm({33.818, -118.0})};
-  for (const mapdata::Point& p : course.centre) EXPECT_LT(mapdata::DistanceToLine(p, meridian), 1.0);
+  for (bool pm_north : {true, false}) {
+    SCOPED_TRACE(pm_north ? "postmiles grow north" : "postmiles grow south");
+    std::vector<std::string> problems;
+    std::vector<mapdata::Course> courses =
+        mapdata::MakeCourses(MeridianRoute(pm_north), projection, extent, mapdata::NetworkSettings{}, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    ASSERT_EQ(courses.size(), 1u);
+    const mapdata::Course& course = courses[0];
+    EXPECT_EQ(course.number, "007");
+    std::vector<long> ahead, back;
+    for (const auto& s : course.ahead) ahead.push_back(s.id);
+    for (const auto& s : course.back) back.push_back(s.id);
+    EXPECT_EQ(ahead, (std::vector<long>{700000, 700001, 700002, 700003, 700004, 1200005, 1200006, 1200007,
+                                        1200008, 1200009}));
+    EXPECT_EQ(back.front(), 700109);  // southbound from the north end
+    EXPECT_EQ(back.back(), 700100);
+    // Straight along the meridian, halfway between the two carriageways.
+    EXPECT_EQ(course.centre.size(), 2u);
+    const mapdata::Polyline meridian{projection.ToUtm({33.80, -118.0}), projection.ToUtm({33.818, -118.0})};
+    for (const mapdata::Point& p : course.centre) EXPECT_LT(mapdata::DistanceToLine(p, meridian), 1.0);
 
-  double spacing = 0;
-  std::vector<mapdata::Detector> all = mapdata::MakeDetectors(courses, extent, 2000, spacing);
-  EXPECT_EQ(spacing, 0);
-  ASSERT_EQ(all.size(), 20u);
-  EXPECT_EQ(all[0].identifier, "007N700000");
-  EXPECT_EQ(all[9].identifier, "007NC00009");
-  EXPECT_EQ(all[10].identifier, "007S700109");
-  // Thinned to fit: every other station, in both directions alike.
-  std::vector<mapdata::Detector> thinned = mapdata::MakeDetectors(courses, extent, 10, spacing);
-  EXPECT_EQ(thinned.size(), 10u);
-  EXPECT_GT(spacing, 200);
-  EXPECT_LT(spacing, 440);
-  EXPECT_EQ(thinned[1].identifier, "007N700002");
-  EXPECT_EQ(thinned[6].identifier, "007S700107");
+    double spacing = 0;
+    std::vector<mapdata::Detector> all = mapdata::MakeDetectors(courses, extent, 2000, spacing);
+    EXPECT_EQ(spacing, 0);
+    ASSERT_EQ(all.size(), 20u);
+    EXPECT_EQ(all[0].identifier, "007N700000");
+    EXPECT_EQ(all[9].identifier, "007NC00009");
+    EXPECT_EQ(all[10].identifier, "007S700109");
+    EXPECT_EQ(all[9].station, 1200009);
+    EXPECT_EQ(all[9].name, "PLACE 9");
+    EXPECT_DOUBLE_EQ(all[9].abs_pm, pm_north ? 0.138 * 9 : 0);
+    // Thinned to fit by postmile: every other station, in both directions alike.
+    std::vector<mapdata::Detector> thinned = mapdata::MakeDetectors(courses, extent, 10, spacing);
+    EXPECT_EQ(thinned.size(), 10u);
+    EXPECT_GT(spacing, 0.138);
+    EXPECT_LE(spacing, 0.276);
+    EXPECT_EQ(thinned[1].identifier, "007N700002");
+    EXPECT_EQ(thinned[6].identifier, "007S700107");
+    // A table between two spacings is filled up with stations left out.
+    EXPECT_EQ(mapdata::MakeDetectors(courses, extent, 13, spacing).size(), 13u);
+  }
 
   // Northbound stations on the west side break the rule of keeping right.
-  problems.clear();
-  mapdata::MakeCourses(TwoDistrictRoute(), {{700000, "007", 'S'}, {700100, "007", 'N'}, {1200009, "007", 'S'}},
-                       projection, extent, mapdata::NetworkSettings{}, problems);
+  std::vector<mapdata::ListedStation> swapped = MeridianRoute();
+  for (auto& s : swapped) s.direction = s.direction == 'N' ? 'S' : 'N';
+  std::vector<std::string> problems;
+  mapdata::MakeCourses(swapped, projection, extent, mapdata::NetworkSettings{}, problems);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("keeps right"), std::string::npos) << problems[0];
 }
@@ -549,20 +638,42 @@ TEST(MapdataNetwork, CentreLineOfOneDirectionKeepsItsStations) {
   for (const mapdata::Point& p : ahead) EXPECT_LE(mapdata::DistanceToLine(p, centre), 15 + settings.tolerance_m);
 }
 
-TEST(MapdataStations, ListAndStationCodes) {
+TEST(MapdataStations, MetadataAndStationCodes) {
+  const std::string header =
+      "ID\tFwy\tDir\tDistrict\tCounty\tCity\tState_PM\tAbs_PM\tLatitude\tLongitude\tLength\tType\tLanes\tName\tUser_ID_1\n";
   std::vector<mapdata::ListedStation> list;
   std::string error;
-  ASSERT_TRUE(mapdata::ParseStationList("ID,Lat,Lng\r\n716272,33.872586,-118.289005\r\n", list, error)) << error;
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].id, 716272);
-  EXPECT_DOUBLE_EQ(list[0].where.lon, -118.289005);
+  ASSERT_TRUE(mapdata::ParseStationMetadata(
+      header + "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tVERMONT\t\r\n"
+               "715900\t5\tS\t7\t37\t40032\t1.06\t117.63\t\t\t\tOR\t1\t  VALLEY \x01 VIEW \t3255\n",
+      list, error))
+      << error;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, 717763);
+  EXPECT_EQ(list[0].route, 10);
+  EXPECT_EQ(list[0].direction, 'W');
+  EXPECT_DOUBLE_EQ(list[0].abs_pm, 17.35);
+  EXPECT_EQ(list[0].lanes, 5);
+  EXPECT_EQ(list[0].type, "ML");
+  EXPECT_EQ(list[0].name, "VERMONT");
+  EXPECT_TRUE(list[0].has_position);
+  EXPECT_DOUBLE_EQ(list[0].where.lon, -118.2916);
+  EXPECT_FALSE(list[1].has_position);
+  EXPECT_EQ(list[1].name, "VALLEY VIEW");  // printable ASCII, one blank between words
+  const std::string good = "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tVERMONT\n";
   for (const auto& [text, says] : std::vector<std::pair<std::string, std::string>>{
-           {"ID,Lat\n1,2\n", "line 1"},
-           {"ID,Lat,Lng\n716272,33.8\n", "line 2"},
-           {"ID,Lat,Lng\n716272,33.8,west\n", "line 2"},
-           {"ID,Lat,Lng\n1,2,3\n7.5,33.8,-118\n", "line 3"},
-           {"ID,Lat,Lng\n", "no stations"}}) {
-    EXPECT_FALSE(mapdata::ParseStationList(text, list, error)) << text;
+           {"ID\tFwy\tDir\n1\t2\tN\n", "no column Abs_PM"},
+           {"", "line 1"},
+           {header, "no stations"},
+           {header + "x717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tV\n", "line 2"},
+           {header + good + "717764\t10\tX\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tV\n",
+            "line 3: expected a direction"},
+           {header + "717763\t10\tW\t7\t37\t44000\t17.35\t\t34.037\t-118.2916\t.5\tML\t5\tV\n", "postmile"},
+           {header + "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t\t.5\tML\t5\tV\n", "latitude"},
+           {header + "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t94\t-118\t.5\tML\t5\tV\n", "latitude"},
+           {header + "717763\t1000\tW\t7\t37\t44000\t17.35\t17.35\t34\t-118\t.5\tML\t5\tV\n", "route"}}) {
+    list.clear();
+    EXPECT_FALSE(mapdata::ParseStationMetadata(text, list, error)) << text;
     EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
   }
   EXPECT_EQ(mapdata::StationCode(716272), "716272");
@@ -571,12 +682,31 @@ TEST(MapdataStations, ListAndStationCodes) {
   EXPECT_EQ(mapdata::StationCode(42), "");
 }
 
+// A region too small for the fetch's least message is not made.
+TEST(MapdataFiles, TooFewDetectorsForTheFetchAreAProblem) {
+  const std::string metadata =
+      "ID\tFwy\tDir\tDistrict\tCounty\tCity\tState_PM\tAbs_PM\tLatitude\tLongitude\tLength\tType\tLanes\tName\n"
+      "717763\t10\tW\t7\t37\t44000\t17.35\t17.35\t34.037\t-118.2916\t.5\tML\t5\tVERMONT\n"
+      "717764\t10\tE\t7\t37\t44000\t17.35\t17.35\t34.0367\t-118.2916\t.5\tML\t5\tVERMONT\n"
+      "717765\t10\tW\t7\t37\t44000\t17.85\t17.85\t34.037\t-118.2816\t.5\tML\t5\tNORMANDIE\n"
+      "717766\t10\tE\t7\t37\t44000\t17.85\t17.85\t34.0367\t-118.2816\t.5\tML\t5\tNORMANDIE\n";
+  mapdata::StationFiles files = mapdata::MakeStationFiles("", {metadata});
+  EXPECT_EQ(files.detectors, 4u);
+  bool said = false;
+  for (const std::string& problem : files.problems) said |= problem.find("only 4 detectors") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 TEST(MapdataFiles, FixedColumns) {
-  std::vector<mapdata::Detector> detectors = {{"405N771826", true, 368123, 3756789},
-                                              {"405NC01959", false, 0, 0}};
+  std::vector<mapdata::Detector> detectors = {{"405N771826", true, 368123, 3756789, 771826, 405, 'N', 17.35, 5, "VERMONT"},
+                                              {"405NC01959", false, 0, 0, 1201959, 405, 'N', 0.5, 0, ""}};
   EXPECT_EQ(mapdata::SensorText(detectors),
             "405N771826     368123           3756789\r\n"
             "405NC01959,,                           \r\n"
+            "END\r\n");
+  EXPECT_EQ(mapdata::SensorPlaceText(detectors),
+            "405N771826\t771826\t405\tN\t17.350\t5\tVERMONT\r\n"
+            "405NC01959\t1201959\t405\tN\t0.500\t0\t\r\n"
             "END\r\n");
   std::vector<mapdata::Segment> segments = {{"405", 368123, 3756789, 368200, 3756900}};
   EXPECT_EQ(mapdata::FreewayText(segments), "405\r\n368123  3756789\r\n368200  3756900\r\n\r\nEND\r\n");

@@ -122,9 +122,13 @@ std::vector<Label> PlaceLabels(const std::vector<Course>& courses, const std::ve
   Placer placer{extent, settings, Lines(courses), {}, {}};
   for (const Course& course : courses) {
     std::string text = NumberText(course.number);
+    double longest = 0;
+    for (const Polyline& line : course.lines) longest = std::max(longest, Length(line));
     for (const Polyline& line : course.lines) {
       double length = Length(line);
       double every = settings.number_every_m;
+      // A short piece beside the route's long line needs no number of its own.
+      if (length < settings.least_numbered_m && length < longest) continue;
       if (length < every) {
         placer.Place(PointAlong(line, length / 2).where, text, true);
         continue;

@@ -18,6 +18,7 @@ struct Label {
 
 struct LabelSettings {
   double number_every_m = 9000;   // a freeway number this often along a route
+  double least_numbered_m = 3000; // a shorter line gets no number unless it is its route's longest
   double search_m = 2500;         // how far from its anchor a label may move
   double clearance_m = 260;       // from any freeway line: clear of the detector marks (240 m)
   // A cell of the zoom view as usually opened (a box of 100 x 100 pixels of

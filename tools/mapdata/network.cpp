@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
-#include <numeric>
 
 namespace mapdata {
 
 namespace {
 
-bool NorthSouth(char direction) { return direction == 'N' || direction == 'S'; }
-bool Forward(char direction) { return direction == 'N' || direction == 'E'; }
 char Opposite(char direction) {
   switch (direction) {
     case 'N': return 'S';
@@ -18,6 +16,18 @@ char Opposite(char direction) {
     case 'E': return 'W';
     default: return 'E';
   }
+}
+
+bool Forward(char direction) { return direction == 'N' || direction == 'E'; }
+
+// A run sorted by postmile turned to its direction of travel. Postmiles
+// mostly grow north or east, but not on every route (SR-71 counts south
+// from Pomona), so the run's ends decide.
+void Orient(std::vector<PlacedStation>& run, char direction) {
+  if (run.size() < 2) return;
+  const bool north_south = direction == 'N' || direction == 'S';
+  const double goes = north_south ? run.back().at.y - run.front().at.y : run.back().at.x - run.front().at.x;
+  if ((goes > 0) != Forward(direction)) std::reverse(run.begin(), run.end());
 }
 
 Polyline Points(const std::vector<PlacedStation>& stations) {
@@ -65,40 +75,6 @@ Foot FootOn(Point p, const Polyline& line) {
   return foot;
 }
 
-// The groups of one direction joined into one run along the route: of every
-// order and turn of the groups, the one with the shortest jumps between them.
-std::vector<PlacedStation> Chain(const std::vector<std::vector<PlacedStation>>& groups) {
-  std::vector<size_t> order(groups.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::vector<PlacedStation> best;
-  double best_gap = INFINITY;
-  do {
-    // The first group keeps its turn: turning them all is the same run.
-    for (unsigned turns = 0; turns < (1u << groups.size()); turns += 2) {
-      std::vector<PlacedStation> run;
-      double gap = 0;
-      for (size_t k = 0; k < order.size(); ++k) {
-        std::vector<PlacedStation> part = groups[order[k]];
-        if (turns & (1u << k)) std::reverse(part.begin(), part.end());
-        if (!run.empty()) gap += Distance(run.back().at, part.front().at);
-        run.insert(run.end(), part.begin(), part.end());
-      }
-      if (gap < best_gap) {
-        best_gap = gap;
-        best = run;
-      }
-    }
-  } while (std::next_permutation(order.begin(), order.end()));
-  return best;
-}
-
-// The run in the direction of travel: north or east for the forward one.
-void Orient(std::vector<PlacedStation>& run, char direction) {
-  if (run.size() < 2) return;
-  const double goes = NorthSouth(direction) ? run.back().at.y - run.front().at.y : run.back().at.x - run.front().at.x;
-  if ((goes > 0) != Forward(direction)) std::reverse(run.begin(), run.end());
-}
-
 // How many of the forward direction's paired stations lie right of the
 // other direction's line, and how many left.
 std::pair<int, int> Sides(const Course& course, const Extent& extent, const NetworkSettings& settings) {
@@ -139,55 +115,54 @@ Polyline CentreLine(const Polyline& ahead, const Polyline& back_forward, const N
   return Simplify(line, settings.tolerance_m);
 }
 
-std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const std::vector<StationGroup>& groups,
-                                const Projection& projection, const Extent& extent,
-                                const NetworkSettings& settings, std::vector<std::string>& problems) {
-  std::map<long, size_t> row_of;
-  for (size_t i = 0; i < list.size(); ++i) row_of[list[i].id] = i;
-  // A group runs from its first row to the next group's.
-  std::vector<size_t> rows;
-  for (const StationGroup& group : groups) {
-    auto found = row_of.find(group.first);
-    if (found == row_of.end()) {
-      problems.push_back("station " + std::to_string(group.first) + " of a group is not in the list");
-      return {};
-    }
-    if (!rows.empty() && found->second <= rows.back()) {
-      problems.push_back("the group of station " + std::to_string(group.first) + " is out of the list's order");
-      return {};
-    }
-    rows.push_back(found->second);
-  }
-  if (rows.empty() || rows.front() != 0) problems.push_back("the list's first stations belong to no group");
-  rows.push_back(list.size());
-  // Route -> direction -> the groups' stations.
-  std::map<std::string, std::map<char, std::vector<std::vector<PlacedStation>>>> routes;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    std::vector<PlacedStation> stations;
-    for (size_t i = rows[g]; i < rows[g + 1]; ++i) stations.push_back({list[i].id, projection.ToUtm(list[i].where)});
-    routes[std::string(groups[g].number)][groups[g].direction].push_back(stations);
-  }
+char SignedDirection(int route, char listed) {
+  // The Glendale Freeway is listed east-west but signed north-south.
+  if (route == 2 && listed == 'E') return 'N';
+  if (route == 2 && listed == 'W') return 'S';
+  return listed;
+}
 
+std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const Projection& projection,
+                                const Extent& extent, const NetworkSettings& settings,
+                                std::vector<std::string>& problems) {
+  // Route -> direction -> its mainline stations.
+  std::map<int, std::map<char, std::vector<PlacedStation>>> routes;
+  for (const ListedStation& s : list) {
+    if (s.type != "ML" || !s.has_position) continue;
+    routes[s.route][SignedDirection(s.route, s.direction)].push_back(
+        {s.id, projection.ToUtm(s.where), s.abs_pm, s.lanes, s.name});
+  }
   std::vector<Course> courses;
-  for (auto& [number, directions] : routes) {
-    char forward = 0;
-    for (const auto& [direction, parts] : directions)
-      if (Forward(direction)) forward = direction;
-    if (directions.size() != 2 || forward == 0 || !directions.count(Opposite(forward))) {
-      problems.push_back("route " + number + " needs both of a pair of directions");
+  for (auto& [route, directions] : routes) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", route);
+    const bool north_south = directions.count('N') || directions.count('S');
+    const bool east_west = directions.count('E') || directions.count('W');
+    if (north_south && east_west) {
+      problems.push_back(std::string("route ") + number + " has stations both north-south and east-west");
       continue;
     }
-    Course course{number, forward, Opposite(forward), Chain(directions[forward]),
-                  Chain(directions[Opposite(forward)]), {}, {}};
+    Course course;
+    course.number = number;
+    course.route = route;
+    course.forward = north_south ? 'N' : 'E';
+    course.backward = Opposite(course.forward);
+    course.ahead = directions[course.forward];
+    course.back = directions[course.backward];
+    // In postmile order (the same postmile keeps the file's order), then
+    // each turned to its direction of travel.
+    auto by_pm = [](const PlacedStation& a, const PlacedStation& b) { return a.abs_pm < b.abs_pm; };
+    std::stable_sort(course.ahead.begin(), course.ahead.end(), by_pm);
+    std::stable_sort(course.back.begin(), course.back.end(), by_pm);
     Orient(course.ahead, course.forward);
     Orient(course.back, course.backward);
-    auto [right, left] = Sides(course, extent, settings);
-    if (left > right) {
-      problems.push_back("route " + number + ": " + std::to_string(left) + " of its " + course.forward +
-                         " stations lie left of its " + course.backward + " stations, but traffic keeps right");
-    }
     Polyline back_forward = Points(course.back);
     std::reverse(back_forward.begin(), back_forward.end());
+    auto [right, left] = Sides(course, extent, settings);
+    if (left > right) {
+      problems.push_back("route " + course.number + ": " + std::to_string(left) + " of its " + course.forward +
+                         " stations lie left of its " + course.backward + " stations, but traffic keeps right");
+    }
     course.centre = CentreLine(Points(course.ahead), back_forward, settings);
     course.lines = ClipToExtent(course.centre, extent);
     if (!course.lines.empty()) courses.push_back(course);
@@ -197,49 +172,94 @@ std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const st
 
 namespace {
 
-// The stations of one direction inside the extent that a spacing keeps.
-template <typename Keep>
-void Thin(const std::vector<PlacedStation>& run, const Extent& extent, double spacing_m, Keep keep) {
-  double walked = 0, last_kept = -INFINITY;
+// Which stations of one direction inside the extent a spacing of postmile
+// keeps: 1 kept, 0 left out, -1 outside.
+std::vector<int> Thin(const std::vector<PlacedStation>& run, const Extent& extent, double spacing_mi) {
+  std::vector<int> kept(run.size(), -1);
+  double last_kept = NAN;
   for (size_t i = 0; i < run.size(); ++i) {
-    if (i > 0) walked += Distance(run[i - 1].at, run[i].at);
-    if (!Inside(extent, run[i].at) || walked - last_kept < spacing_m) continue;
-    last_kept = walked;
-    keep(run[i]);
+    if (!Inside(extent, run[i].at)) continue;
+    kept[i] = 0;
+    // Less than the spacing past the last one kept, either way along.
+    if (!std::isnan(last_kept) && std::fabs(run[i].abs_pm - last_kept) < spacing_mi - 1e-9) continue;
+    last_kept = run[i].abs_pm;
+    kept[i] = 1;
   }
+  return kept;
 }
 
-size_t CountKept(const std::vector<Course>& courses, const Extent& extent, double spacing_m) {
+std::vector<const std::vector<PlacedStation>*> Runs(const std::vector<Course>& courses) {
+  std::vector<const std::vector<PlacedStation>*> runs;
+  for (const Course& course : courses) {
+    runs.push_back(&course.ahead);
+    runs.push_back(&course.back);
+  }
+  return runs;
+}
+
+size_t CountKept(const std::vector<Course>& courses, const Extent& extent, double spacing_mi) {
   size_t count = 0;
-  for (const Course& course : courses)
-    for (const auto* run : {&course.ahead, &course.back})
-      Thin(*run, extent, spacing_m, [&](const PlacedStation&) { ++count; });
+  for (const auto* run : Runs(courses))
+    for (int k : Thin(*run, extent, spacing_mi)) count += k == 1;
   return count;
 }
 
 }  // namespace
 
 std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Extent& extent, size_t max_detectors,
-                                    double& spacing_m) {
-  // Fewer stations are kept the wider the spacing: the smallest that fits.
-  long low = 0, high = 100000;
+                                    double& spacing_mi) {
+  // Fewer stations are kept the wider the spacing: the smallest that fits,
+  // in thousandths of a mile.
+  long low = 0, high = 1000000;
   while (low < high) {
     long middle = (low + high) / 2;
-    if (CountKept(courses, extent, static_cast<double>(middle)) <= max_detectors) {
+    if (CountKept(courses, extent, middle / 1000.0) <= max_detectors) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  spacing_m = static_cast<double>(low);
+  spacing_mi = low / 1000.0;
+  std::vector<const std::vector<PlacedStation>*> runs = Runs(courses);
+  std::vector<std::vector<int>> kept;
+  size_t count = 0;
+  for (const auto* run : runs) {
+    kept.push_back(Thin(*run, extent, spacing_mi));
+    for (int k : kept.back()) count += k == 1;
+  }
+  // Many stations stand a round tenth of a mile apart, so one step of the
+  // spacing may leave out dozens at once; the table is filled up again with
+  // those left out that stand farthest from a kept one on their road.
+  struct Left {
+    double gap;
+    size_t run, index;
+  };
+  std::vector<Left> left;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const std::vector<PlacedStation>& run = *runs[r];
+    for (size_t i = 0; i < run.size(); ++i) {
+      if (kept[r][i] != 0) continue;
+      double gap = INFINITY;
+      for (size_t j = 0; j < run.size(); ++j)
+        if (kept[r][j] == 1) gap = std::min(gap, std::fabs(run[j].abs_pm - run[i].abs_pm));
+      left.push_back({gap, r, i});
+    }
+  }
+  std::stable_sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.gap > b.gap; });
+  for (size_t k = 0; k < left.size() && count < max_detectors; ++k, ++count) kept[left[k].run][left[k].index] = 1;
+
   std::vector<Detector> detectors;
+  size_t r = 0;
   for (const Course& course : courses) {
     for (const auto& [run, direction] :
          {std::pair{&course.ahead, course.forward}, std::pair{&course.back, course.backward}}) {
-      Thin(*run, extent, spacing_m, [&](const PlacedStation& s) {
+      for (size_t i = 0; i < run->size(); ++i) {
+        if (kept[r][i] != 1) continue;
+        const PlacedStation& s = (*run)[i];
         detectors.push_back({course.number + direction + StationCode(s.id), true, RoundMetres(s.at.x),
-                             RoundMetres(s.at.y)});
-      });
+                             RoundMetres(s.at.y), s.id, course.route, direction, s.abs_pm, s.lanes, s.name});
+      }
+      ++r;
     }
   }
   return detectors;

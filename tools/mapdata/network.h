@@ -14,15 +14,19 @@ namespace mapdata {
 struct PlacedStation {
   long id = 0;
   Point at;
+  double abs_pm = 0;
+  int lanes = 0;
+  std::string name;
 };
 
 // One route: its stations in both directions and its centre line.
 struct Course {
   std::string number;  // three digits: "405"
+  int route = 0;       // as the metadata gives it: 405
   char forward = 'N';  // N or E, the direction the route's numbering runs
   char backward = 'S';
-  std::vector<PlacedStation> ahead;  // the forward direction, in its order of travel
-  std::vector<PlacedStation> back;   // the other direction, in its order of travel
+  std::vector<PlacedStation> ahead;  // the forward direction's mainline stations, in its order of travel
+  std::vector<PlacedStation> back;   // the other direction's, in its order of travel
   Polyline centre;                   // the whole line, beyond the region too
   std::vector<Polyline> lines;       // its parts inside the region
 };
@@ -33,13 +37,18 @@ struct NetworkSettings {
   size_t max_detectors = 2000;
 };
 
-// The groups' stations projected, each direction chained along its route
-// and oriented, the two directions checked against keeping right, and the
-// centre line drawn between them. Routes whose line misses the extent are
-// left out. What does not fit the rules goes into `problems`.
-std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const std::vector<StationGroup>& groups,
-                                const Projection& projection, const Extent& extent,
-                                const NetworkSettings& settings, std::vector<std::string>& problems);
+// The direction a route's signs give, where the metadata lists another:
+// SR-2 is listed east-west and signed north-south.
+char SignedDirection(int route, char listed);
+
+// The mainline stations (type ML) with a position, projected, each
+// direction in its order of travel by postmile (which grows north or east),
+// the two directions checked against keeping right, and the centre line
+// drawn between them. Routes whose line misses the extent are left out.
+// What does not fit the rules goes into `problems`.
+std::vector<Course> MakeCourses(const std::vector<ListedStation>& list, const Projection& projection,
+                                const Extent& extent, const NetworkSettings& settings,
+                                std::vector<std::string>& problems);
 
 // The line between a route's two directions (both in the forward order):
 // every station paired with the nearest point of the other direction's line
@@ -52,15 +61,24 @@ struct Detector {
   bool has_position = true;
   long easting = 0;
   long northing = 0;
+  // What the metadata says of its station.
+  long station = 0;
+  int route = 0;
+  char direction = 'N';
+  double abs_pm = 0;
+  int lanes = 0;
+  std::string name;
 };
 
 // The stations inside the extent in the station's table order: route by
 // route, forward direction first, each in its order of travel. Thinned
 // evenly where the table would hold more than `max_detectors`: a station
-// closer along its road than `spacing_m` to the last one kept is left out,
-// with the smallest whole-metre spacing that fits (0 when all fit).
+// less than `spacing_mi` of postmile past the last one kept is left out,
+// with the smallest spacing in thousandths of a mile that fits (0 when all
+// fit); then the table is filled up to `max_detectors` with the stations
+// left out that stand farthest from a kept one.
 std::vector<Detector> MakeDetectors(const std::vector<Course>& courses, const Extent& extent, size_t max_detectors,
-                                    double& spacing_m);
+                                    double& spacing_mi);
 
 struct Segment {
   std::string number;

@@ -1,10 +1,12 @@
 #include "tools/mapdata/station_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "tools/mapdata/pcx.h"
+#include "tools/mapdata/station_list.h"
 
 namespace mapdata {
 
@@ -57,6 +59,19 @@ std::string SensorText(const std::vector<Detector>& detectors) {
   return out + "END" + kEol;
 }
 
+std::string SensorPlaceText(const std::vector<Detector>& detectors) {
+  std::string out;
+  for (const Detector& d : detectors) {
+    char pm[32];
+    std::snprintf(pm, sizeof pm, "%.3f", d.abs_pm);
+    std::string name;
+    for (char c : d.name) name += (c >= ' ' && c < 127) ? c : ' ';
+    out += d.identifier + '\t' + std::to_string(d.station) + '\t' + std::to_string(d.route) + '\t' + d.direction +
+           '\t' + pm + '\t' + std::to_string(d.lanes) + '\t' + name + kEol;
+  }
+  return out + "END" + kEol;
+}
+
 std::string FreewayText(const std::vector<Segment>& segments) {
   std::string out;
   for (const Segment& s : segments) {
@@ -84,7 +99,8 @@ std::string SettingsRecord() {
   return std::string("COM1") + "2400" + "    " + "555 0147     " + "    " + "FWY001" + "Y";
 }
 
-StationFiles MakeStationFiles(const std::string& shoreline_text, const std::string& station_list_text) {
+StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vector<std::string>& metadata_texts,
+                              const std::vector<RoadLine>& roads, const std::vector<RoadLine>& check) {
   StationFiles out;
   Projection projection;
   const Extent& region = kRegion;
@@ -95,15 +111,19 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::stri
   out.coast_tolerance_m = coast.tolerance_m;
 
   std::vector<ListedStation> list;
-  std::string error;
-  if (!ParseStationList(station_list_text, list, error)) {
-    out.problems.push_back("the station list: " + error);
-    return out;
+  for (size_t k = 0; k < metadata_texts.size(); ++k) {
+    std::string error;
+    if (!ParseStationMetadata(metadata_texts[k], list, error)) {
+      out.problems.push_back("station metadata " + std::to_string(k + 1) + ": " + error);
+      return out;
+    }
   }
-  std::vector<Course> courses =
-      MakeCourses(list, StationGroups(), projection, region, NetworkSettings{}, out.problems);
-  for (const ListedStation& s : list) out.stations_inside += Inside(region, projection.ToUtm(s.where));
-  std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_m);
+  std::vector<Course> courses = MakeCourses(list, projection, region, NetworkSettings{}, out.problems);
+  if (!roads.empty()) ApplyRoads(courses, roads, region, RoadSettings{});
+  if (!check.empty() || !roads.empty()) out.road_fit = RoadsAgainstLines(check.empty() ? roads : check, courses, region, 50);
+  for (const ListedStation& s : list)
+    out.stations_inside += s.type == "ML" && s.has_position && Inside(region, projection.ToUtm(s.where));
+  std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_mi);
   std::vector<Segment> segments = MakeSegments(courses);
   std::vector<Label> labels = PlaceLabels(courses, Places(), projection, region, LabelSettings{});
   out.detectors = detectors.size();
@@ -115,9 +135,13 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::stri
   std::vector<MapNumber> numbers;
   for (const Course& course : courses) {
     std::string text = course.number.substr(course.number.find_first_not_of('0'));
+    double longest = 0;
+    for (const Polyline& line : course.lines) longest = std::max(longest, Length(line));
     for (const Polyline& line : course.lines) {
-      // One number on a short line, one every 30 km on a long one.
+      // One number on a short line, one every 30 km on a long one; none on
+      // a short piece beside the route's long line.
       double length = Length(line);
+      if (length < 3000 && length < longest) continue;
       if (length < 30000) {
         numbers.push_back({PointAlong(line, length / 2).where, text});
       } else {
@@ -131,6 +155,7 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::stri
   out.files["Coast.utm"] = Bytes(CoastText(coast));
   out.files["Xyminmax.txt"] = Bytes(ExtentText(region));
   out.files["Sensor.utm"] = Bytes(SensorText(detectors));
+  out.files["Sensor.loc"] = Bytes(SensorPlaceText(detectors));
   out.files["Fwy.utm"] = Bytes(FreewayText(segments));
   out.files["Fwylabel.txt"] = Bytes(LabelText(labels));
   for (int k = 0; k < kStripCount; ++k)
@@ -141,6 +166,10 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::stri
   // What the area map will make of it.
   if (out.coast_pieces > kMaxCoastPieces) out.problems.push_back("too many coast pieces");
   if (out.detectors > kMaxDetectors) out.problems.push_back("too many detectors");
+  if (out.detectors < kMinDetectors)
+    out.problems.push_back("only " + std::to_string(out.detectors) + " detectors: the data message would be shorter "
+                           "than the 2,000 characters the fetch takes (at least " + std::to_string(kMinDetectors) +
+                           " are needed)");
   if (out.segments > kMaxSegments) out.problems.push_back("too many segments");
   if (StackStrips(strips).pixels != background.pixels)
     out.problems.push_back("the stacked strips do not give the background");
