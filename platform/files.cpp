@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,64 @@ std::FILE* CreateForAppending(const std::string& name) {
     return nullptr;
   }
   return file;
+}
+
+std::FILE* CreateNew(const std::string& name) {
+  std::string path = ResolveName(name);
+  // Someone may plant a link between the removal and the creation: the
+  // exclusive creation then fails, and the removal is tried once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        errno = kNotPlainFile;
+        return nullptr;
+      }
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    } else if (errno != ENOENT) {
+      return nullptr;
+    }
+    int fd = OpenPlain(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND, info);
+    if (std::FILE* file = Stream(fd, "ab")) {
+      std::setvbuf(file, nullptr, _IONBF, 0);
+      return file;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::FILE* OpenForAppending(const std::string& name) {
+  struct stat info {};
+  std::FILE* file = Stream(OpenPlain(ResolveName(name), O_WRONLY | O_APPEND | O_NOFOLLOW, info), "ab");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+bool LockedByOther(std::FILE* file) {
+  int fd = fileno(file);
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  return false;
+}
+
+bool LockFile(std::FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+
+int LockCurrentDirectory() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void UnlockDirectory(int& handle) {
+  if (handle >= 0) close(handle);
+  handle = -1;
 }
 
 int ReplaceFile(const std::string& name, const std::string& temp_name, std::string_view bytes) {
