@@ -31,8 +31,10 @@ kill -0 "$fetch_pid" 2>/dev/null && fail "the hanging fetch still runs"
 took=$(( $(station_time %s) - from ))
 [ "$took" -ge 170 ] || fail "the fetch was ended after $took s of the station's clock, before its limit"
 [ "$took" -le 240 ] || fail "the fetch was ended only after $took s of the station's clock"
-for _ in $(seq 20); do kill -0 "$child_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$child_pid" 2>/dev/null && { kill "$child_pid"; fail "what the hanging fetch started still runs"; }
+# Ended, if perhaps not yet reaped by whoever inherited it.
+running() { case $(ps -o stat= -p "$1" 2>/dev/null) in ""|Z*) return 1 ;; esac; }
+for _ in $(seq 20); do running "$child_pid" || break; sleep 0.05; done
+running "$child_pid" && { kill "$child_pid"; fail "what the hanging fetch started still runs"; }
 wait_texts timed-out "10|2|              " "11|2|Time Out    " "26|2|Press Enter to Refresh" "27|8|Esc to Exit"
 
 # The station goes on: the next fetch, with the real program, has the port.
