@@ -94,7 +94,8 @@ struct FetchState {
 };
 
 // The whole run, from the log's first line to FinishFetch. Never throws: every
-// outcome ends up as the one line of BREVANOR.MSG.
+// outcome ends up as the one line of BREVANOR.MSG, but for a fetch started
+// while another runs in the station, which only adds its lines to the log.
 void RunFetch(FetchState& fetch);
 
 // Files.

@@ -46,10 +46,11 @@ std::FILE* CreateForWriting(const std::string& name);
 // writing one log add whole lines after each other, never over each other.
 std::FILE* CreateForAppending(const std::string& name);
 
-// Creates the file new under the spelling that is there: a plain file or a
-// link standing at its name is removed first, never written through, and
-// the new one is created exclusively (nothing can take the name meanwhile).
-// Refuses what is neither (a FIFO, a device, a directory). Unbuffered, and
+// Makes the file new and empty under the spelling that is there, never
+// writing through a link: a link at its name (or a file with other names
+// too) is removed and a file created exclusively in its place; the
+// station's own plain file is emptied where it stands. Refuses a FIFO, a
+// device or a directory, and a link to one. Unbuffered, and
 // every write goes to the file's end: a line written in one fwrite is
 // never split by a second writer.
 std::FILE* CreateNew(const std::string& name);
