@@ -98,7 +98,7 @@ LockLook LookAt(const std::string& path) {
   LockLook look;
   struct stat entry {};
   if (lstat(path.c_str(), &entry) != 0) {
-    if (errno == ENOENT) return look;
+    if (errno == ENOENT || errno == ENOTDIR) return look;  // no lock can stand there
     look.look = Look::kForeign;
     look.what = std::string("unreadable (") + std::strerror(errno) + ")";
     return look;

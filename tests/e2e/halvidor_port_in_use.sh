@@ -48,6 +48,7 @@ $expected"
 # A second fetch in a station where one runs: it leaves the first's log and
 # result file as they are, adds its own three lines to the log in one piece,
 # and ends at once; the first goes on to its "OK".
+rm -f "$station/HALVIDOR.LOG"  # the log of the run before holds a "Command: " too
 run_halvidor "$station"
 first=$!
 for _ in $(seq 500); do grep -q "Command: " "$station/HALVIDOR.LOG" 2>/dev/null && break; sleep 0.02; done

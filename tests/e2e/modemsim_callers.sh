@@ -52,6 +52,9 @@ try:
     port = int(centre.wait_for_log(r"data centre on TCP 127\.0\.0\.1:(\d+)").group(1))
     rss_before = rss_kb(centre.process.pid)
     silent = [connect() for _ in range(4)]
+    silent_since = time.time()
+    for n in range(3):
+        served("caller %d beside the silent ones" % n)
     # The caller that never reads: it can send only so much before the
     # data centre stops taking its requests.
     greedy = connect()
@@ -68,19 +71,19 @@ try:
                 break
             time.sleep(0.01)
     check(sent < 24 << 20, "a caller that never reads got %d MB of requests taken" % (sent >> 20))
-    check(rss_kb(centre.process.pid) - rss_before < 64 << 10, "the simulator grew by %d MB for it" %
-          ((rss_kb(centre.process.pid) - rss_before) >> 10))
-    # Others are served meanwhile.
-    for n in range(3):
-        served("caller %d beside the silent ones" % n)
+    # The sanitizers' allocator keeps freed memory for a while: no measure there.
+    if os.environ.get("SANITIZED") != "1":
+        check(rss_kb(centre.process.pid) - rss_before < 64 << 10, "the simulator grew by %d MB for it" %
+              ((rss_kb(centre.process.pid) - rss_before) >> 10))
+    # Others are served beside it.
+    served("a caller beside the one that does not read")
     # A minute on, the silent callers and the one that does not read are dropped.
-    started = time.time()
     for s in silent:
-        check(hung_up(s, real(90) - (time.time() - started)), "a silent caller was kept past a minute")
-    check(time.time() - started > real(40), "silent callers were dropped after only %.0f s" %
-          ((time.time() - started) * SPEEDUP))
+        check(hung_up(s, max(0.1, real(90) - (time.time() - silent_since))), "a silent caller was kept past a minute")
+    check(time.time() - silent_since > real(50), "silent callers were dropped after only %.0f s" %
+          ((time.time() - silent_since) * SPEEDUP))
     # Reading it would make it a caller like the others: the log tells.
-    centre.wait_for_log(r"caller 5 silent for a minute, dropped", timeout=real(90))
+    centre.wait_for_log(r"caller 8 silent for a minute, dropped", timeout=real(90))  # 4 silent, 3 served, then it
     greedy.close()
 
     # As many silent callers as the data centre takes: one more is turned
