@@ -27,6 +27,9 @@ constexpr int kUnwrittenLockSeconds = 5;
 // programs clearing the same leftover at once to settle who has it.
 constexpr int kAttempts = 20;
 constexpr useconds_t kContendedPauseUs = 5000;
+// The boot's time is known to a second or so; a lock that close to it is
+// judged by its process alone.
+constexpr time_t kBootMarginSeconds = 10;
 
 // What stands at the lock file's name.
 enum class Look {
@@ -53,18 +56,13 @@ std::string KindOf(mode_t mode) {
   return "no plain file";
 }
 
-// The system's boot, from /proc/stat; 0 when unknown.
+// The system's boot on the wall clock, as its files' times are given: now
+// less the time since the boot (so a clock set by hand, or made up for a
+// test, moves both alike). 0 when unknown.
 time_t BootTime() {
-  std::ifstream stat_file("/proc/stat");
-  std::string word;
-  while (stat_file >> word) {
-    if (word == "btime") {
-      long long seconds = 0;
-      stat_file >> seconds;
-      return static_cast<time_t>(seconds);
-    }
-  }
-  return 0;
+  timespec since_boot{};
+  if (clock_gettime(CLOCK_BOOTTIME, &since_boot) != 0) return 0;
+  return std::time(nullptr) - since_boot.tv_sec;
 }
 
 // The process id a lock file holds: ASCII as HDB UUCP writes it ("%10d\n"),
@@ -123,10 +121,10 @@ LockLook LookAt(const std::string& path) {
   look.fd = fd;
   look.pid = got > 0 ? PidOfText(text, got) : 0;
   time_t boot = BootTime();
-  if (boot > 0 && info.st_mtime < boot) {
-    look.look = Look::kStale;  // the process it names is from before the boot
-  } else if (look.pid == getpid()) {
+  if (look.pid == getpid()) {
     look.look = Look::kOurs;
+  } else if (boot > 0 && info.st_mtime < boot - kBootMarginSeconds) {
+    look.look = Look::kStale;  // the process it names is from before the boot
   } else if (look.pid > 0) {
     look.look = Alive(look.pid) ? Look::kLive : Look::kStale;
   } else {
