@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/serial_lock.h"
 #include "shared/sensor_status.h"
 
 namespace halvidor {
@@ -15,17 +16,49 @@ namespace {
 
 void WriteLine(std::FILE* file, std::string_view line) {
   if (file == nullptr) return;
-  bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
-                 std::fwrite(shared::kLineEnd.data(), 1, shared::kLineEnd.size(), file) ==
-                     shared::kLineEnd.size() &&
-                 std::fflush(file) == 0;
+  // In one write: another writer of the file never comes between its parts.
+  std::string whole(line);
+  whole += shared::kLineEnd;
+  bool written = std::fwrite(whole.data(), 1, whole.size(), file) == whole.size() && std::fflush(file) == 0;
   if (!written) throw FetchError(shared::FileErrorCode(errno));
 }
 
-std::FILE* CreateFile(const char* name, bool append = false) {
-  std::FILE* file = append ? platform::CreateForAppending(name) : platform::CreateForWriting(name);
+std::FILE* CreateFile(const char* name) {
+  std::FILE* file = platform::CreateNew(name);
   if (file == nullptr) throw FetchError(shared::FileErrorCode(errno));
   return file;
+}
+
+// One fetch at a time in a station. A second one leaves the first's files
+// as they are: once the first's log is in place (it holds a flock on it),
+// the second adds its own lines to it in one write and ends. false then.
+bool TakeStation(FetchState& fetch) {
+  platform::Clock& clock = fetch.pc.clock();
+  const double until = clock.SteadySeconds() + kStationWaitSeconds;
+  for (;;) {
+    fetch.StationLock = platform::LockCurrentDirectory();
+    // Where the directory takes no lock at all, the fetch runs as before.
+    if (fetch.StationLock >= 0 || errno != EWOULDBLOCK) return true;
+    std::FILE* log = platform::OpenForAppending(shared::kFetchLogName);
+    if ((log != nullptr && platform::LockedByOther(log)) || clock.SteadySeconds() >= until) {
+      if (log != nullptr) {
+        platform::LocalTime now = clock.Now();
+        std::string lines;
+        for (const std::string& text :
+             {std::string("** START HALVIDOR ** "),
+              "Station in use: a fetch runs here already, " + platform::FlockHolder("."),
+              "HALVIDOR ERROR CODE = " + shared::NumberText(kStationInUseCode)}) {
+          lines += shared::StampedLine(now, text);
+          lines += shared::kLineEnd;
+        }
+        std::fwrite(lines.data(), 1, lines.size(), log);
+        std::fclose(log);
+      }
+      return false;
+    }
+    if (log != nullptr) std::fclose(log);
+    fetch.pc.Yield(20);
+  }
 }
 
 void AcceptReply(FetchState& fetch) {
@@ -43,9 +76,10 @@ void AcceptReply(FetchState& fetch) {
 void MainSequence(FetchState& fetch) {
   fetch.LineCount = 0;
   fetch.ResultText = shared::FitResultText("");
-  // A second fetch started in this station meanwhile empties the log too;
-  // then both add whole lines.
-  fetch.LogFile = CreateFile(shared::kFetchLogName, true);
+  if (!TakeStation(fetch)) return;
+  fetch.LogFile = CreateFile(shared::kFetchLogName);
+  // Held while the run lasts: a second fetch sees the log is this run's.
+  platform::LockFile(fetch.LogFile);
   LogLine(fetch, "** START HALVIDOR ** ");
   fetch.MessageFile = CreateFile(shared::kResultMessageName);
   shared::ConfigReading settings = shared::ReadConfigRecord();
@@ -102,7 +136,7 @@ void ErrorPath(FetchState& fetch, int code) {
   try {
     if (!fetch.MessageWritten) {
       // The log could not be created: the message line still says why.
-      if (fetch.MessageFile == nullptr) fetch.MessageFile = platform::CreateForWriting(shared::kResultMessageName);
+      if (fetch.MessageFile == nullptr) fetch.MessageFile = platform::CreateNew(shared::kResultMessageName);
       WriteMessageLine(fetch, shared::ErrorLine(now, code));
     }
   } catch (const FetchError&) {
@@ -155,6 +189,7 @@ void FinishFetch(FetchState& fetch) {
     fetch.port.Close();
     fetch.PortOpen = false;
   }
+  platform::UnlockDirectory(fetch.StationLock);
 }
 
 void RunFetch(FetchState& fetch) {

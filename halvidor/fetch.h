@@ -38,6 +38,10 @@ constexpr size_t kLineCapacity = 32767;
 constexpr int kOutOfMemoryCode = 7;
 constexpr int kOutOfTextSpaceCode = 14;
 constexpr int kInternalErrorCode = 51;
+// A second fetch in a station where one runs ends with the code of a port
+// in use, after waiting at most this long for the first's log.
+constexpr int kStationInUseCode = 68;
+constexpr double kStationWaitSeconds = 2;
 
 // A failure of a file, port or text operation. It leaves the main sequence at
 // once and is caught in one place, the error path.
@@ -86,10 +90,12 @@ struct FetchState {
   std::FILE* MessageFile = nullptr;
   bool MessageWritten = false;  // the run's one message line is out
   bool PortOpen = false;
+  int StationLock = -1;  // held for the whole run: one fetch at a time in a station
 };
 
 // The whole run, from the log's first line to FinishFetch. Never throws: every
-// outcome ends up as the one line of BREVANOR.MSG.
+// outcome ends up as the one line of BREVANOR.MSG, but for a fetch started
+// while another runs in the station, which only adds its lines to the log.
 void RunFetch(FetchState& fetch);
 
 // Files.

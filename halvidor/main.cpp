@@ -1,5 +1,6 @@
 // halvidor: fetches the detector states from the data centre. Every outcome
-// is the one line of BREVANOR.MSG; the exit code is always 0.
+// is the one line of BREVANOR.MSG (a second fetch in a busy station only
+// logs); the exit code is always 0.
 #include "halvidor/fetch.h"
 #include "platform/pc.h"
 #include "platform/serial.h"

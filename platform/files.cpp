@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,92 @@ std::FILE* CreateForAppending(const std::string& name) {
     return nullptr;
   }
   return file;
+}
+
+std::FILE* CreateNew(const std::string& name) {
+  std::string path = ResolveName(name);
+  auto unbuffered = [](int fd) {
+    std::FILE* file = Stream(fd, "ab");
+    if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+  };
+  // Someone may change the entry between the look and the open: the open
+  // then fails or finds another file, and the look is made once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return nullptr;
+      int fd = OpenPlain(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND, info);
+      if (fd >= 0) return unbuffered(fd);
+      if (errno != EEXIST) return nullptr;
+      continue;
+    }
+    if (S_ISREG(info.st_mode)) {
+      // The station's own file, emptied where it stands (a directory that
+      // takes no new entries still keeps it); a file with other names too
+      // is one a link leads to, and only its name here is removed.
+      int fd = OpenPlain(path, O_WRONLY | O_NOFOLLOW | O_APPEND, info);
+      if (fd < 0) {
+        if (errno == ELOOP) continue;
+        return nullptr;
+      }
+      if (info.st_nlink == 1) {
+        if (ftruncate(fd, 0) == 0) return unbuffered(fd);
+        int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+      }
+      close(fd);
+    } else if (S_ISLNK(info.st_mode)) {
+      // A link to a device, a FIFO or a directory is refused as that is;
+      // a link to a file, or to nothing, gives way to a new file.
+      struct stat target {};
+      if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        errno = kNotPlainFile;
+        return nullptr;
+      }
+    } else {
+      errno = kNotPlainFile;
+      return nullptr;
+    }
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+std::FILE* OpenForAppending(const std::string& name) {
+  struct stat info {};
+  std::FILE* file = Stream(OpenPlain(ResolveName(name), O_WRONLY | O_APPEND | O_NOFOLLOW, info), "ab");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+bool LockedByOther(std::FILE* file) {
+  int fd = fileno(file);
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  return false;
+}
+
+bool LockFile(std::FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+
+int LockCurrentDirectory() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void UnlockDirectory(int& handle) {
+  if (handle >= 0) close(handle);
+  handle = -1;
 }
 
 int ReplaceFile(const std::string& name, const std::string& temp_name, std::string_view bytes) {

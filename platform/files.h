@@ -46,6 +46,32 @@ std::FILE* CreateForWriting(const std::string& name);
 // writing one log add whole lines after each other, never over each other.
 std::FILE* CreateForAppending(const std::string& name);
 
+// Makes the file new and empty under the spelling that is there, never
+// writing through a link: a link at its name (or a file with other names
+// too) is removed and a file created exclusively in its place; the
+// station's own plain file is emptied where it stands. Refuses a FIFO, a
+// device or a directory, and a link to one. Unbuffered, and
+// every write goes to the file's end: a line written in one fwrite is
+// never split by a second writer.
+std::FILE* CreateNew(const std::string& name);
+// An existing plain file (never through a link) opened so that every write
+// goes to its end, unbuffered: each fwrite is one append. nullptr (errno
+// set) when missing or no plain file.
+std::FILE* OpenForAppending(const std::string& name);
+
+// Whether another process holds an exclusive flock on the open file.
+bool LockedByOther(std::FILE* file);
+// Takes an exclusive flock on the open file, without waiting; false when
+// another process has it.
+bool LockFile(std::FILE* file);
+
+// The directory a program works in, held by one process at a time: a
+// flock on the directory itself, so no file is left for it. A handle to
+// close when done; -1 with errno EWOULDBLOCK when another process holds it,
+// -1 with another errno when the directory cannot be locked at all.
+int LockCurrentDirectory();
+void UnlockDirectory(int& handle);
+
 // Replaces the file whole or not at all: `bytes` go to temp_name (beside
 // it, in the same directory), created new and exclusively (a copy of an
 // earlier run, or a link in its place, is removed, never followed), flushed

@@ -7,6 +7,12 @@
 namespace platform {
 
 inline constexpr const char* kLockDirectory = "/run/lock";
+// Names another directory for the lock files (tests; a system whose serial
+// programs lock elsewhere).
+inline constexpr const char* kLockDirectoryVariable = "PELORIX_LOCK_DIR";
+
+// kLockDirectory, or the directory the variable names.
+std::string LockDirectory();
 
 // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
 std::string LockFileName(const std::string& device);
@@ -14,9 +20,13 @@ std::string LockFileName(const std::string& device);
 enum class LockResult { kTaken, kHeld, kNoLocking };
 
 // Takes the lock file of `device` (its real path) with this process's id,
-// removing the lock of a process that has ended. kHeld: a live process has
-// it, and `holder` says who. kNoLocking: the directory cannot be used (not
-// there, not writable); the port goes on without a lock file.
+// removing the lock of a process that has ended or of a process from before
+// the system's boot (never a lock another program made meanwhile). Lock
+// files are read without waiting, in the ASCII and the older binary form.
+// kHeld: a live process has it, or something that is no plain lock file
+// stands at its name, and `holder` says who or what. kNoLocking: the
+// directory cannot be used (not there, not writable) and no lock is there;
+// the port goes on without a lock file.
 LockResult TakeLockFile(const std::string& device, std::string& lock_path, std::string& holder);
 // Removes the lock file if it still names this process.
 void ReleaseLockFile(std::string& lock_path);

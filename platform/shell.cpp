@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -65,7 +66,7 @@ std::string FindCommand(const std::string& name) {
   return {};
 }
 
-ShellReport RunCommand(Pc& pc, const std::string& line) {
+ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
   ShellReport report;
   std::vector<std::string> words = Split(line, " \t");
   if (words.empty()) return report;
@@ -95,7 +96,9 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
     close(keys[1]);
     return report;
   }
+  const bool limited = limit_seconds > 0;
   if (child == 0) {
+    if (limited) setpgid(0, 0);
     dup2(keys[0], STDIN_FILENO);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -104,6 +107,9 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
     _exit(127);
   }
   close(keys[0]);
+  // Set on both sides: the group exists whichever of the two runs first.
+  if (limited) setpgid(child, child);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
   fcntl(keys[1], F_SETFL, O_NONBLOCK);
   // A child that ignores its keys must not stop us on a full pipe.
   void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
@@ -114,6 +120,14 @@ ShellReport RunCommand(Pc& pc, const std::string& line) {
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child || (done < 0 && errno != EINTR)) break;
+    if (limited && std::chrono::steady_clock::now() >= deadline) {
+      kill(-child, SIGKILL);
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      report.status = ShellReport::Status::kTimedOut;
+      break;
+    }
     pc.Pump();
     for (std::string key = pc.keyboard().Take(); !key.empty(); key = pc.keyboard().Take()) {
       ssize_t ignored = write(keys[1], key.data(), key.size());

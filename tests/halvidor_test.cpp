@@ -583,6 +583,34 @@ TEST_F(Station, LogThatCannotBeCreatedStillLeavesAnErrorLine) {
   EXPECT_EQ(port_.opens, 0);
 }
 
+// Links planted at the log's and the result's names, soft or hard, are
+// replaced by new files: what they lead to is never written.
+TEST_F(Station, LinksAtTheResultFilesAreNotWrittenThrough) {
+  Put("BREVANOR.INI", kIni);
+  fs::create_directory("outside");
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    for (const char* target : {"outside/log", "outside/msg"}) Put(target, "precious\n");
+    fs::remove("HALVIDOR.LOG");
+    fs::remove("BREVANOR.MSG");
+    if (hard) {
+      fs::create_hard_link("outside/log", "HALVIDOR.LOG");
+      fs::create_hard_link("outside/msg", "BREVANOR.MSG");
+    } else {
+      fs::create_symlink("outside/log", "HALVIDOR.LOG");
+      fs::create_symlink("outside/msg", "BREVANOR.MSG");
+    }
+    port_.arrivals = Then({{37, DataMessage(States(1978))}});
+    Run();
+    EXPECT_EQ(Get("outside/log"), "precious\n");
+    EXPECT_EQ(Get("outside/msg"), "precious\n");
+    EXPECT_FALSE(fs::is_symlink("HALVIDOR.LOG"));
+    EXPECT_FALSE(fs::is_symlink("BREVANOR.MSG"));
+    EXPECT_EQ(Get("BREVANOR.MSG").size(), 76u) << Get("BREVANOR.MSG");  // a result line of its own
+    EXPECT_EQ(Get("HALVIDOR.LOG").find("** START HALVIDOR ** "), 20u);
+  }
+}
+
 TEST_F(Station, LineRules) {
   struct Case {
     const char* what;

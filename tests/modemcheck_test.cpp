@@ -80,6 +80,17 @@ TEST(ModemCheck, JudgesTheSettingsTheStationNeeds) {
   }
   EXPECT_EQ(Judge(Modem("E1 Q0 V1 X4 &C1 &D2"), 2400).identity, "V.32BIS DATA MODEM 14400");
   EXPECT_EQ(Judge(no_profile, 2400).unknown.size(), 4u);
+  // Whatever the modem sends, nothing reaches the terminal as a control sequence.
+  Answers hostile = Modem("E1 Q0 V1 X4 &C1 &D2");
+  hostile.identity = std::string(kAskIdentity) + "\r\nMODEM \x1b]2;owned\x07\x1b[2J\x9b\x7f\r\n\r\nOK\r\n";
+  Report report = Judge(hostile, 2400);
+  EXPECT_EQ(report.identity, "MODEM ^[]2;owned^G^[[2J<9B>^?");
+  std::string text = ReportText(report, "/dev/ttyUSB0", 2400);
+  EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                          [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f ||
+                                              static_cast<unsigned char>(c) >= 0x80; }),
+            0)
+      << text;
 }
 
 TEST(ModemCheck, KnowsWhenAnAnswerIsComplete) {

@@ -956,6 +956,49 @@ TEST(ModemsimPems, ReadsTheFilePlainOrGzippedAndServesItsStates) {
   std::remove(packed.c_str());
 }
 
+// A NUL byte makes its line malformed, and only its line; a small file that
+// unpacks to gigabytes is refused, saying so.
+TEST(ModemsimPems, NulBytesAndFilesThatUnpackToGigabytes) {
+  const std::vector<Detector> detectors = PemsDetectors();
+  const std::string path = std::string(PELORIX_BINARY_DIR) + "/modemsim_test_nul.txt";
+  std::string line = PemsLine("08:00:00", 716272, "ML", "100", "65.2");
+  const std::string text = line.substr(0, 20) + '\0' + line.substr(20) +   // NUL in the middle
+                           PemsLine("08:00:00", 716273, "ML", "50", "27.5");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  PemsFeed feed;
+  EXPECT_FALSE(ReadPemsFile(path, detectors, feed));
+  EXPECT_EQ(feed.lines, 2u);
+  EXPECT_EQ(feed.malformed, 1u);
+  EXPECT_EQ(feed.first_malformed, 1u);
+  EXPECT_EQ(feed.intervals.at(8 * 3600), "-1---");  // the line after it is read as itself
+
+  // Members of 64 MB of zeros, one after another: 4.5 GB unpacked.
+  gzFile gz = gzopen(path.c_str(), "wb9");
+  ASSERT_NE(gz, nullptr);
+  const std::string zeros(1 << 20, '0');
+  for (int i = 0; i < 64; ++i) gzwrite(gz, zeros.data(), static_cast<unsigned>(zeros.size()));
+  gzclose(gz);
+  std::string member;
+  {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) member.append(buffer, got);
+    std::fclose(in);
+  }
+  file = std::fopen(path.c_str(), "wb");
+  for (int i = 0; i < 72; ++i) std::fwrite(member.data(), 1, member.size(), file);
+  std::fclose(file);
+  PemsFeed bomb;
+  const auto problem = ReadPemsFile(path, detectors, bomb);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("unpacks to more than 4 GB"), std::string::npos) << *problem;
+  std::remove(path.c_str());
+}
+
 // ---- Scenarios and options ------------------------------------------------------
 
 TEST(ModemsimOptions, ParsesScenarioNames) {

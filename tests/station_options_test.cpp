@@ -43,6 +43,17 @@ TEST(StationOptions, GoodFiles) {
   }
 }
 
+// A byte order mark, as some editors write one, is no part of the first key.
+TEST(StationOptions, ByteOrderMarkSkipped) {
+  StationOptions options;
+  EXPECT_EQ(freeway::ParseStationOptions("\xEF\xBB\xBFmark_style = shapes\r\n", "FWYMAP.CFG", options), "");
+  EXPECT_EQ(options.Marks, MarkStyle::kShapes);
+  // Only at the start: elsewhere it stays what it is, a key nobody knows.
+  EXPECT_NE(freeway::ParseStationOptions("mark_style = shapes\r\n\xEF\xBB\xBFrefresh_minutes = 5\r\n", "FWYMAP.CFG",
+                                         options),
+            "");
+}
+
 TEST(StationOptions, EveryBadLineIsNamed) {
   test_support::StationDir station;
   station.Write("plain.txt", "x");

@@ -126,6 +126,8 @@ std::string ParseStationOptions(std::string_view text, const std::string& file_n
                                 StationOptions& options) {
   options = StationOptions{};
   int first_line[kKeyCount] = {};
+  // An editor may start the file with a UTF-8 byte order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   // Lines end at CR LF, as the PC writes them, or at LF alone, as a Linux editor does.
   shared::LineReader lines(text, shared::LineRule::kEdited);
   int number = 0;

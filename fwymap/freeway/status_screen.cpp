@@ -27,6 +27,10 @@ namespace {
 constexpr const char* kNoFetchProgram = "No halvidor";
 constexpr const char* kNoResultLine = "No result";
 constexpr const char* kNoStatusFile = "No states";
+// A fetch takes two minutes at the most (settle, dial, reply time-out and
+// hang-up); one still running well after that is ended and counts as this.
+constexpr double kFetchTimeLimitSeconds = 180;
+constexpr const char* kFetchTimedOut = "Time Out    ";
 
 constexpr uint8_t kMarkerCharacter = 15;
 constexpr int kMarkerStartRow = 13, kMarkerStartColumn = 40;
@@ -220,7 +224,7 @@ void Fetch(AreaMapCall& call) {
   WriteAt(pc, 11, 2, "  DIALING");
   pc.Pump();
   FileMark before = MarkOf("Brevanor.msg");
-  platform::ShellReport report = platform::RunCommand(pc, "halvidor");
+  platform::ShellReport report = platform::RunCommand(pc, "halvidor", kFetchTimeLimitSeconds);
   call.fetch_time = pc.clock().Now();
   call.fetch_steady = pc.clock().SteadySeconds();
   call.result_line.clear();
@@ -229,6 +233,10 @@ void Fetch(AreaMapCall& call) {
       report.status == platform::ShellReport::Status::kFailed ||
       report.status == platform::ShellReport::Status::kNotFound) {
     call.fetch_result = kNoFetchProgram;
+    return;
+  }
+  if (report.status == platform::ShellReport::Status::kTimedOut) {
+    call.fetch_result = kFetchTimedOut;
     return;
   }
   FileMark after = MarkOf("Brevanor.msg");

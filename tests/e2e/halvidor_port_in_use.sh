@@ -45,24 +45,37 @@ expected:
 $expected"
 [ ! -e "$lock" ] || fail "the lock file was left behind"
 
-# Two fetches at once in one station: the line the map reads is the one of
-# the fetch that had the modem (the other ends first), and the log holds the
-# lines of both, each whole.
+# A second fetch in a station where one runs: it leaves the first's log and
+# result file as they are, adds its own three lines to the log in one piece,
+# and ends at once; the first goes on to its "OK".
+rm -f "$station/HALVIDOR.LOG"  # the log of the run before holds a "Command: " too
 run_halvidor "$station"
 first=$!
+for _ in $(seq 500); do grep -q "Command: " "$station/HALVIDOR.LOG" 2>/dev/null && break; sleep 0.02; done
+grep -q "Command: " "$station/HALVIDOR.LOG" || fail "the first fetch did not dial"
+msg_before=$(od -c "$station/BREVANOR.MSG")
+started=$SECONDS
 run_halvidor "$station"
 second=$!
-wait "$first" "$second"
+wait "$second"
+[ $((SECONDS - started)) -le 2 ] || fail "the second fetch in one station did not end at once"
+kill -0 "$first" 2>/dev/null || fail "the first fetch ended before the second did"
+[ "$(od -c "$station/BREVANOR.MSG")" = "$msg_before" ] || fail "the second fetch changed the first's result file"
+wait "$first"
 [ "$(result "$station")" = "OK          " ] || fail "two fetches in one station left \"$(result "$station")\""
-python3 - "$station/HALVIDOR.LOG" <<'PY' || fail "the log of two fetches in one station is not whole lines"
+python3 - "$station/HALVIDOR.LOG" "$first" <<'PY' || fail "the log of two fetches in one station"
 import re, sys
 data = open(sys.argv[1], "rb").read().decode("latin-1")
-lines = data[:-2].split("\r\n")
 assert data.endswith("\r\n") and "\0" not in data, repr(data[:200])
-stamped = [l for l in lines if re.match(r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d ", l)]
-assert sum("HALVIDOR ERROR CODE =  68" in l for l in stamped) == 1, lines
-assert sum("Port in use: " in l and "(halvidor)" in l for l in stamped) == 1, lines
+lines = [re.sub(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d ", "", l) for l in data[:-2].split("\r\n")]
+# The first's log from its first line on, nothing of it lost.
+assert lines[0] == "** START HALVIDOR ** " and lines[1].startswith("Open MODEM port: "), lines[:3]
 assert lines[-1].startswith("Second character "), lines[-3:]
+# The second's lines, together, naming the first.
+at = lines.index("** START HALVIDOR ** ", 1)
+assert lines[at + 1] == "Station in use: a fetch runs here already, process %s (halvidor)" % sys.argv[2], lines[at:at + 3]
+assert lines[at + 2] == "HALVIDOR ERROR CODE =  68", lines[at:at + 3]
+assert sum(l == "** START HALVIDOR ** " for l in lines) == 2, lines
 PY
 
 # A terminal program holding the port: its settings, its lock and its modem

@@ -39,7 +39,7 @@ enum class Verdict { kSuits = 0, kChange = 1, kNoModem = 2 };
 
 struct Report {
   Verdict verdict = Verdict::kNoModem;
-  std::string identity;  // the modem's own words for ATI
+  std::string identity;  // the modem's own words for ATI, control characters made visible
   std::vector<Finding> findings;
   std::vector<std::string> unknown;  // what the modem did not tell
 };

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 namespace modemsim {
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::size_t kFixedFields = 12;
 constexpr std::size_t kLaneFields = 5;
+// A district's station 5-minute file for a day unpacks to a few hundred MB;
+// a file that unpacks to far more is refused before it costs minutes.
+constexpr std::uint64_t kLargestUnpacked = std::uint64_t(4) << 30;
 constexpr std::size_t kLongestLine = 1 << 16;
 
 std::string_view Trim(std::string_view text) {
@@ -89,6 +93,8 @@ void AddPemsLine(PemsFeed& feed, std::string_view line) {
   ++feed.lines;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (Trim(line).empty()) return;
+  // A NUL byte is no text of the layout, wherever it stands.
+  if (line.find('\0') != std::string_view::npos) return CountMalformed(feed);
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t comma = line.find(',', start);
@@ -138,24 +144,43 @@ std::optional<std::string> ReadPemsFile(const std::string& path, const std::vect
   gzbuffer(file, 1 << 17);
   std::string line;
   bool too_long = false;
-  char buffer[8192];
-  while (gzgets(file, buffer, sizeof buffer) != nullptr) {
-    const std::size_t got = std::strlen(buffer);
-    const bool ends = got > 0 && buffer[got - 1] == '\n';
-    if (line.size() + got > kLongestLine) {
-      too_long = true;
-    } else {
-      line.append(buffer, ends ? got - 1 : got);
+  std::uint64_t unpacked = 0;
+  char buffer[65536];
+  bool bomb = false;
+  for (;;) {
+    const int got = gzread(file, buffer, sizeof buffer);
+    if (got <= 0) break;
+    unpacked += static_cast<std::uint64_t>(got);
+    if (unpacked > kLargestUnpacked) {
+      bomb = true;
+      break;
     }
-    if (!ends) continue;
-    if (too_long) {
-      ++feed.lines;
-      CountMalformed(feed);
-    } else {
-      AddPemsLine(feed, line);
+    // Split at LF by hand: a NUL byte is a byte of its line like any other.
+    std::string_view rest(buffer, static_cast<std::size_t>(got));
+    while (!rest.empty()) {
+      const std::size_t newline = rest.find('\n');
+      const std::string_view piece = rest.substr(0, newline);
+      if (line.size() + piece.size() > kLongestLine) {
+        too_long = true;
+      } else if (!too_long) {
+        line.append(piece);
+      }
+      if (newline == std::string_view::npos) break;
+      rest.remove_prefix(newline + 1);
+      if (too_long) {
+        ++feed.lines;
+        CountMalformed(feed);
+      } else {
+        AddPemsLine(feed, line);
+      }
+      line.clear();
+      too_long = false;
     }
-    line.clear();
-    too_long = false;
+  }
+  if (bomb) {
+    gzclose(file);
+    return path + " unpacks to more than " + std::to_string(kLargestUnpacked >> 30) +
+           " GB, far more than a day's station file: not read";
   }
   int status = Z_OK;
   const char* message = gzerror(file, &status);

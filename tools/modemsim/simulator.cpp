@@ -35,6 +35,14 @@ constexpr int kCarrierWaitRegister = 7;
 constexpr std::size_t kRemoteBacklogLimit = 4096;
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kServedClientLimit = 16;
+// A caller over TCP that sends nothing and takes nothing for this long is
+// dropped, so that silent callers cannot keep the others out for good.
+constexpr Nanos kCallerSilenceNs = 60 * kNanosPerSecond;
+// A caller is not read while this much of its answers waits for it to read
+// them; requests are answered a few bytes at a time, so the answers waiting
+// stay near this bound.
+constexpr std::size_t kCallerBacklogLimit = 32 * 1024;
+constexpr std::size_t kRequestPiece = 16;
 // Poll timeouts shorter than this would round to nothing under a sped-up clock.
 constexpr int kShortestWaitMs = 10;
 
@@ -405,6 +413,7 @@ void AcceptClients(Simulator& sim) {
     }
     ServedClient client;
     client.fd = fd;
+    client.last_progress_ns = MonotonicNow();
     client.number = ++sim.calls_served;
     client.session.setup = &sim.centre;
     Scenario scenario = ScenarioOfCall(sim.options, client.number - 1);
@@ -417,37 +426,77 @@ void AcceptClients(Simulator& sim) {
   }
 }
 
-// Returns false when the client is done with.
-bool ServiceClient(Simulator& sim, ServedClient& client, short revents) {
-  if ((revents & (POLLIN | POLLHUP | POLLERR)) && !client.closing) {
-    char buffer[kReadChunk];
-    const ssize_t length = recv(client.fd, buffer, sizeof buffer, 0);
-    if (length == 0 || (length < 0 && errno != EAGAIN && errno != EINTR)) {
-      Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " hung up");
-      return false;
-    }
-    if (length > 0) {
-      for (RemoteItem& item : CentreReceive(client.session, std::string_view(buffer, length), WallNow())) {
-        if (item.event == RemoteEvent::Data) {
-          client.out += item.bytes;
-        } else {
-          client.closing = true;  // over TCP, closing the device is hanging up
-          break;
-        }
+// Whether the caller is read: not while its answers pile up unread.
+bool ReadingClient(const ServedClient& client) {
+  return !client.closing && client.in.empty() && client.out.size() < kCallerBacklogLimit;
+}
+
+// Answers what the caller sent, as far as room for the answers allows.
+void AnswerClient(Simulator& sim, ServedClient& client) {
+  bool answered = false;
+  while (!client.in.empty() && !client.closing && client.out.size() < kCallerBacklogLimit) {
+    const std::size_t piece = std::min(kRequestPiece, client.in.size());
+    for (RemoteItem& item : CentreReceive(client.session, std::string_view(client.in).substr(0, piece), WallNow())) {
+      if (item.event == RemoteEvent::Data) {
+        client.out += item.bytes;
+      } else {
+        client.closing = true;  // over TCP, closing the device is hanging up
+        break;
       }
-      NoteSession(sim, client.session, "data centre on TCP: ");
+    }
+    client.in.erase(0, piece);
+    answered = true;
+  }
+  if (client.closing) client.in.clear();
+  if (answered) NoteSession(sim, client.session, "data centre on TCP: ");
+}
+
+// Returns false when the client is done with.
+bool ServiceClient(Simulator& sim, ServedClient& client, short revents, Nanos now_ns) {
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) && !client.closing) {
+    if (!ReadingClient(client)) {
+      if (revents & (POLLHUP | POLLERR)) {
+        Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " hung up");
+        return false;
+      }
+    } else {
+      char buffer[kReadChunk];
+      const ssize_t length = recv(client.fd, buffer, sizeof buffer, 0);
+      if (length == 0 || (length < 0 && errno != EAGAIN && errno != EINTR)) {
+        Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " hung up");
+        return false;
+      }
+      if (length > 0) {
+        client.last_progress_ns = now_ns;
+        client.in.append(buffer, static_cast<std::size_t>(length));
+      }
     }
   }
   if (!client.out.empty() && (revents & POLLOUT)) {
     const ssize_t sent = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (sent > 0) client.out.erase(0, static_cast<std::size_t>(sent));
+    if (sent > 0) {
+      client.out.erase(0, static_cast<std::size_t>(sent));
+      client.last_progress_ns = now_ns;
+    }
   }
+  AnswerClient(sim, client);
   if (client.closing && client.out.empty()) {
     Note(sim, "data centre on TCP: hangs up on caller " + std::to_string(client.number));
     return false;
   }
   return true;
+}
+
+// Drops the callers that have been silent, both ways, for too long.
+void DropSilentClients(Simulator& sim, Nanos now_ns) {
+  for (std::size_t index = sim.clients.size(); index-- > 0;) {
+    ServedClient& client = sim.clients[index];
+    if (now_ns - client.last_progress_ns < kCallerSilenceNs) continue;
+    Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " silent for a minute, dropped");
+    close(client.fd);
+    sim.clients.erase(sim.clients.begin() + static_cast<std::ptrdiff_t>(index));
+  }
 }
 
 std::optional<std::string> LoadDetectors(Simulator& sim) {
@@ -497,6 +546,7 @@ int PollTimeoutMs(const Simulator& sim, Nanos now_ns) {
   if (sim.call.answer_pending && !sim.call.tcp_connecting) consider(sim.call.answer_at_ns);
   if (sim.call.tcp_connecting) consider(sim.call.give_up_at_ns);
   if (sim.line_busy && !sim.output_blocked) consider(PacerNextWake(sim.pacer, now_ns));
+  for (const ServedClient& client : sim.clients) consider(client.last_progress_ns + kCallerSilenceNs);
   if (!wake) return -1;
   const Nanos wait_ns = *wake - now_ns;
   if (wait_ns <= 0) return 0;
@@ -560,6 +610,7 @@ void RunSimulator(Simulator& sim) {
     }
     PumpOutput(sim, now_ns);
     if (sim.stopping) break;
+    DropSilentClients(sim, now_ns);
 
     // The poll set: what each slot is for.
     enum class Slot { Signal, Master, Watch, CallSocket, Listen, Client };
@@ -586,7 +637,7 @@ void RunSimulator(Simulator& sim) {
     }
     if (sim.listen_fd >= 0) add(sim.listen_fd, POLLIN, Slot::Listen);
     for (const ServedClient& client : sim.clients) {
-      add(client.fd, static_cast<short>((client.closing ? 0 : POLLIN) | (client.out.empty() ? 0 : POLLOUT)),
+      add(client.fd, static_cast<short>((ReadingClient(client) ? POLLIN : 0) | (client.out.empty() ? 0 : POLLOUT)),
           Slot::Client);
     }
 
@@ -605,7 +656,9 @@ void RunSimulator(Simulator& sim) {
       const Slot slot = slots[i];
       if (slot == Slot::Client) {
         const std::size_t index = client_index++;
-        if (revents != 0 && !ServiceClient(sim, sim.clients[index], revents)) client_done[index] = true;
+        if (revents != 0 && !ServiceClient(sim, sim.clients[index], revents, MonotonicNow())) {
+          client_done[index] = true;
+        }
         continue;
       }
       if (revents == 0) continue;

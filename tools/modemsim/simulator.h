@@ -40,8 +40,10 @@ struct ServedClient {
   int fd = -1;
   std::uint64_t number = 0;
   CentreSession session;
+  std::string in;   // received, not yet answered: waits while `out` is full
   std::string out;
   bool closing = false;
+  std::int64_t last_progress_ns = 0;  // when bytes last came or went
 };
 
 struct Simulator {
