@@ -166,18 +166,6 @@ std::FILE* CreateForWriting(const std::string& name) {
   return Stream(OpenPlain(path, flags, info), "wb");
 }
 
-std::FILE* CreateForAppending(const std::string& name) {
-  std::FILE* file = CreateForWriting(name);
-  if (file == nullptr) return nullptr;
-  int fd = fileno(file);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags == -1 || fcntl(fd, F_SETFL, flags | O_APPEND) == -1) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
-
 std::FILE* CreateNew(const std::string& name) {
   std::string path = ResolveName(name);
   auto unbuffered = [](int fd) {

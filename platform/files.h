@@ -42,9 +42,6 @@ std::FILE* OpenForReading(const std::string& name, uint64_t max_bytes);
 // its name, or a new one. Refuses what is not a plain file, and a link to
 // nothing (writing would make a file wherever it points).
 std::FILE* CreateForWriting(const std::string& name);
-// The same, every write then going to the end of the file: two programs
-// writing one log add whole lines after each other, never over each other.
-std::FILE* CreateForAppending(const std::string& name);
 
 // Makes the file new and empty under the spelling that is there, never
 // writing through a link: a link at its name (or a file with other names

@@ -25,6 +25,10 @@ got=$("$BIN_DIR/tests/pngpixel" "$work/screen-0001.png" 203 429 320 180 600 300 
 import -window "$(xdotool search --name Pelorix | head -1)" "$work/window.png"
 got=$("$BIN_DIR/tests/pngpixel" "$work/window.png" 203 429 320 180 | tr '\n' ' ')
 [ "$got" = "AA00AA AA0000 " ] || { echo "window pixels: $got"; exit 1; }
-xdotool key q
+# The same refusal can meet the last key; press until the program ends.
+for _ in $(seq 5); do
+  xdotool key q 2>/dev/null || true
+  for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break 2; sleep 0.05; done
+done
 wait $app
 echo "window picture: ok"
