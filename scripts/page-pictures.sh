@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# page-pictures.sh [BUILD_DIR] [OUT_DIR]: the README's pictures of the
+# published page made again from a build (default build/) and the installed
+# region in data/: a fetch from the simulator's traffic model at the evening
+# peak (Tuesday 22 December 2026, 17:31, the PC in Los Angeles), the page
+# published by mapshot, and Debian's headless Chromium's screenshots of it
+# at a desk's size (1366 x 768) and a phone's (390 x 844). Written into
+# OUT_DIR (default docs/).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+out=$(mkdir -p "${2:-$top/docs}" && cd "${2:-$top/docs}" && pwd)
+. "$top/scripts/packages.sh"
+ensure_packages faketime libfaketime chromium
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+for program in tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot; do
+  [ -x "$build/$program" ] || { echo "page-pictures: no $program in $build (build it first)" >&2; exit 1; }
+done
+export TZ=America/Los_Angeles
+moment="2026-12-22 17:31:00"
+
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+station="$work/station"
+"$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
+mkdir "$work/pub"
+cd "$station"
+
+# The fetch: the simulator on COM1 and the fetch program, their clocks
+# started at the same moment and sped up ten times.
+LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &
+sim=$!
+for _ in $(seq 100); do [ -e COM1 ] && break; sleep 0.05; done
+[ -e COM1 ] || { echo "page-pictures: the simulator made no COM1" >&2; exit 1; }
+LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/halvidor/halvidor" </dev/null >/dev/null
+kill "$sim"
+wait "$sim" 2>/dev/null || true
+sim=""
+grep -q ' OK' BREVANOR.MSG || { echo "page-pictures: the fetch failed: $(cat BREVANOR.MSG)" >&2; exit 1; }
+# Published and looked at a minute after the fetch.
+LD_PRELOAD=$faketime_lib FAKETIME="@2026-12-22 17:32:00" "$build/tools/mapshot/mapshot" --publish "$work/pub"
+
+sandbox=()
+[ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+shoot() {
+  LD_PRELOAD=$faketime_lib FAKETIME="@2026-12-22 17:32:30" \
+    chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --hide-scrollbars "${sandbox[@]}" \
+    --user-data-dir="$work/profile" --window-size="$1" --screenshot="$out/$2" \
+    "file://$work/pub/index.html" >/dev/null 2>&1
+  echo "$out/$2"
+}
+shoot 1366,768 published-page.png
+shoot 390,844 published-page-phone.png
