@@ -316,8 +316,8 @@ std::vector<Polyline> Unreached(const Polyline& line, const std::vector<Polyline
     while (end < points.size() && !reached[end]) ++end;
     const size_t from = k > 0 ? k - 1 : k, to = end < points.size() ? end : end - 1;
     Polyline part(points.begin() + static_cast<long>(from), points.begin() + static_cast<long>(to) + 1);
-    // A gap between road lines shorter than that is a seam of the roads; a
-    // line's end beyond them is the road going on.
+    // A gap between road lines shorter than `least_part_m` is a seam of the
+    // roads; a line's end beyond them is the road going on.
     const bool end_of_line = k == 0 || end == points.size();
     if (part.size() >= 2 && (end_of_line || Length(part) >= settings.least_part_m))
       parts.push_back(Simplify(part, settings.tolerance_m));
