@@ -106,6 +106,43 @@ TEST(MapdataRoads, RoadsReplaceTheStationLinesOfTheirRoutesAndAddTheirOwn) {
   EXPECT_LT(fit.median_m, 1.0);
 }
 
+// A route's stations run on where its road lines stop (a county's layer
+// ends at the county line) or leave a long gap; a seam between road lines
+// and a chord the stations cut across a bend of the road are the road.
+TEST(MapdataRoads, StationLinesGoOnWhereTheRoadsStop) {
+  const mapdata::Extent extent{-10000, 10000, -10000, 10000};
+  struct Case {
+    const char* what;
+    std::vector<mapdata::Polyline> roads;
+    std::vector<std::pair<double, double>> kept;  // northings of the stations' parts kept
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the roads stop at 5 km", {{{20, 0}, {20, 5000}}}, {{5000, 8000}}},
+           {"the roads start at 2 km", {{{20, 2000}, {20, 8000}}}, {{0, 2000}}},
+           {"a gap of 2 km", {{{20, 0}, {20, 3000}}, {{20, 5000}, {20, 8000}}}, {{3000, 5000}}},
+           {"a seam of 200 m", {{{20, 0}, {20, 3900}}, {{20, 4100}, {20, 8000}}}, {}},
+           {"a bend 500 m off the chord", {{{20, 0}, {500, 4000}, {20, 8000}}}, {}},
+           {"roads the whole way", {{{-30, -100}, {-30, 9000}}}, {}}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<mapdata::Course> courses(1);
+    courses[0].number = "005";
+    courses[0].route = 5;
+    courses[0].lines = {{{0, 0}, {0, 8000}}};
+    std::vector<mapdata::RoadLine> roads;
+    for (const mapdata::Polyline& line : c.roads) roads.push_back({5, line});
+    mapdata::ApplyRoads(courses, roads, extent, mapdata::RoadSettings{});
+    ASSERT_EQ(courses.size(), 1u);
+    ASSERT_EQ(courses[0].lines.size(), c.roads.size() + c.kept.size());
+    for (size_t k = 0; k < c.kept.size(); ++k) {
+      const mapdata::Polyline& part = courses[0].lines[c.roads.size() + k];
+      EXPECT_EQ(part.front().x, 0);
+      // From the last station point the roads still reach, to the next.
+      EXPECT_NEAR(part.front().y, c.kept[k].first, 60);
+      EXPECT_NEAR(part.back().y, c.kept[k].second, 60);
+    }
+  }
+}
+
 #ifdef MAPDATA_HAVE_GDAL
 
 // Two roads in degrees: I-405 as two vertices, SR-103 as three, and a

@@ -27,6 +27,7 @@
 #include "tools/mapdata/labels.h"
 #include "tools/mapdata/network.h"
 #include "tools/mapdata/picture.h"
+#include "tools/mapdata/roads.h"
 #include "tools/mapdata/station_files.h"
 #include "tools/mapdata/station_list.h"
 
@@ -268,7 +269,8 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
     EXPECT_LT(nearest, 320) << "station " << s.id << " and no detector near it";
   }
 
-  // Every freeway line of the zoom view carries detectors, and no others do.
+  // Every freeway with detectors has its line; the only line without them
+  // is the Terminal Island Freeway, which the road lines add.
   std::string bytes = DataFile("Fwy.utm");
   shared::LineReader lines(bytes);
   std::set<std::string> numbers;
@@ -278,6 +280,7 @@ TEST(RegionFiles, DetectorsAreRealStationsOfBothDirectionsOfEveryFreeway) {
   }
   std::set<std::string> detector_numbers;
   for (const auto& [number, seen] : directions) detector_numbers.insert(number);
+  detector_numbers.insert("103");
   EXPECT_EQ(numbers, detector_numbers);
 }
 
@@ -334,8 +337,41 @@ TEST(RegionFiles, StationsLieOnTheFreewayLines) {
   const double ninety_nine = distances[distances.size() * 99 / 100];
   std::printf("%zu stations: median %.1f m, 99 %% within %.1f m, farthest %.1f m\n", distances.size(), median,
               ninety_nine, distances.back());
-  EXPECT_LE(median, 20);
-  EXPECT_LE(ninety_nine, 80);
+  EXPECT_LE(median, 15);
+  EXPECT_LE(ninety_nine, 55);
+}
+
+// And the road lines they are drawn along: points every 50 m along the kept
+// freeway lines inside the region, against the line of their route.
+TEST(RegionFiles, RoadLinesLieOnTheFreewayLines) {
+  ASSERT_TRUE(mapdata::CanReadRoads()) << "mapdata was built without GDAL (libgdal-dev)";
+  std::vector<mapdata::RoadLine> roads;
+  std::string error;
+  ASSERT_TRUE(mapdata::ReadRoads(std::string(PELORIX_SOURCE_DIR) +
+                                     "/tools/mapdata/roads/los-angeles-county-freeways.shp.zip",
+                                 "", roads, error))
+      << error;
+  std::map<int, std::vector<Piece>> routes = RoutePieces();
+  std::vector<double> distances;
+  for (const mapdata::RoadLine& road : roads) {
+    const double length = mapdata::Length(road.line);
+    for (double d = 0; d <= length; d += 50) {
+      const mapdata::Point p = mapdata::PointAlong(road.line, d).where;
+      if (!InRegion(p.x, p.y)) continue;
+      ASSERT_TRUE(routes.count(road.route)) << "route " << road.route << " of the road lines is not drawn";
+      distances.push_back(NearestPiece(p, routes[road.route]));
+    }
+  }
+  ASSERT_GT(distances.size(), 20000u);
+  std::sort(distances.begin(), distances.end());
+  const double median = distances[distances.size() / 2];
+  const double ninety_nine = distances[distances.size() * 99 / 100];
+  const auto beyond = distances.end() - std::upper_bound(distances.begin(), distances.end(), 150.0);
+  std::printf("%zu road points: median %.1f m, 99 %% within %.1f m, %td farther than 150 m\n", distances.size(),
+              median, ninety_nine, beyond);
+  EXPECT_LE(median, 15);
+  EXPECT_LE(ninety_nine, 50);
+  EXPECT_LE(beyond, 10);
 }
 
 TEST(RegionFiles, FreewaySegmentsFitTheTable) {

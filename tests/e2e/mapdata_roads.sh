@@ -1,6 +1,7 @@
 #!/bin/bash
 # mapdata --roads draws a route along the road file's lines, also one
-# without stations, and keeps the detectors; a file it cannot read stops it.
+# without stations, and keeps the detectors; --no-roads draws the stations'
+# lines alone; a file it cannot read stops it.
 # Like the reproducibility test it needs GMT and the full GSHHG coast.
 set -euo pipefail
 
@@ -32,10 +33,18 @@ cmp -s "$work/out/Sensor.loc" "$SRC_DIR/data/Sensor.loc" || fail "the place file
 groups=$(tr -d '\r' < "$work/out/Fwy.utm" | awk 'NR % 4 == 1 && $0 == "103"' | wc -l)
 [ "$groups" -ge 1 ] && [ "$groups" -le 3 ] || fail "route 103 has $groups segments, wanted one line between the carriageways"
 grep -q '"103"' "$work/out/Fwylabel.txt" || fail "no freeway number 103"
-cmp -s "$work/out/Fwy.utm" "$SRC_DIR/data/Fwy.utm" && fail "Fwy.utm is the one without roads"
+cmp -s "$work/out/Fwy.utm" "$SRC_DIR/data/Fwy.utm" && fail "the kept road lines were drawn, not the file's"
+
+# Without road lines every route is drawn between its stations, and a
+# freeway without stations not at all.
+"$BIN_DIR/tools/mapdata/mapdata" --out "$work/stations" --no-roads > "$work/said"
+grep -q "^road lines" "$work/said" && fail "road lines were read with --no-roads"
+cmp -s "$work/stations/Sensor.utm" "$SRC_DIR/data/Sensor.utm" || fail "the detectors changed without roads"
+tr -d '\r' < "$work/stations/Fwy.utm" | awk 'NR % 4 == 1 && $0 == "103"' | grep -q . && fail "route 103 drawn without roads"
+tr -d '\r' < "$work/stations/Fwy.utm" | awk 'NR % 4 == 1 && $0 == "405"' | grep -q . || fail "no route 405 without roads"
 
 if "$BIN_DIR/tools/mapdata/mapdata" --out "$work/bad" --roads "$work/none.shp" 2> "$work/error"; then
   fail "a missing road file was taken"
 fi
 grep -q "cannot read .*none.shp" "$work/error" || fail "no message for a missing road file: $(cat "$work/error")"
-echo "PASS: mapdata --roads draws route 103 from a GeoJSON file and keeps the detectors"
+echo "PASS: mapdata --roads draws route 103 from a GeoJSON file and keeps the detectors; --no-roads draws none"

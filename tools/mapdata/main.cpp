@@ -1,5 +1,5 @@
-// mapdata --out DIR [--stations FILE]... [--roads FILE]: makes every
-// installed region file again.
+// mapdata --out DIR [--stations FILE]... [--roads FILE | --no-roads]: makes
+// every installed region file again.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -13,13 +13,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mapdata --out DIR [--stations FILE]... [--roads FILE [--roads-field NAME]]\n"
+    "usage: mapdata --out DIR [--stations FILE]... [--roads FILE [--roads-field NAME] | --no-roads]\n"
     "  --stations: the detector system's station metadata of a district, tab-separated\n"
     "              (default: the files of districts 7 and 12 in " MAPDATA_METADATA_DIR ")\n"
     "  --roads:    road lines to draw the routes along, any geodata file GDAL reads\n"
     "              (shapefile, GeoJSON, CSV with a WKT column; zipped: /vsizip/FILE.zip);\n"
     "              each line's route from the field NAME, or from route, ref, fullname, ...\n"
-    "  --check-roads FILE: only measure how far that file's lines lie from the lines made\n";
+    "              (default: the county's freeway lines " MAPDATA_ROADS_FILE ")\n"
+    "  --no-roads: draw the routes between their stations alone\n"
+    "  --check-roads FILE: only measure how far that file's lines lie from the lines made\n"
+    "              (from the stations alone unless --roads is given)\n";
 
 const char* const kMetadataFiles[] = {MAPDATA_METADATA_DIR "/d07_text_meta_2023_12_22.txt",
                                       MAPDATA_METADATA_DIR "/d12_text_meta_2023_12_05.txt"};
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   std::string folder;
   std::vector<std::string> metadata_paths;
   std::string roads_path, roads_field, check_path;
+  bool no_roads = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
       metadata_paths.push_back(argv[++i]);
     } else if (arg == "--roads" && i + 1 < argc) {
       roads_path = argv[++i];
+    } else if (arg == "--no-roads") {
+      no_roads = true;
     } else if (arg == "--check-roads" && i + 1 < argc) {
       check_path = argv[++i];
     } else if (arg == "--roads-field" && i + 1 < argc) {
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (folder.empty()) {
+  if (folder.empty() || (no_roads && !roads_path.empty())) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -70,6 +76,9 @@ int main(int argc, char** argv) {
     }
     metadata.push_back(std::move(text));
   }
+  // The region's own files are drawn along the kept road lines; a check
+  // measures a file against the stations' lines unless told otherwise.
+  if (roads_path.empty() && !no_roads && check_path.empty()) roads_path = MAPDATA_ROADS_FILE;
   std::vector<mapdata::RoadLine> roads, check;
   for (auto [path, lines] : {std::pair{&roads_path, &roads}, std::pair{&check_path, &check}}) {
     std::string error;

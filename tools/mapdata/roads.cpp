@@ -282,6 +282,52 @@ std::vector<Polyline> RoadCentreLines(const std::vector<Polyline>& lines, const 
   return centres;
 }
 
+namespace {
+
+// Whether the road lines stand for p: beside one of them, not past its ends.
+bool Reached(Point p, const std::vector<Polyline>& roads, const RoadSettings& settings) {
+  for (const Polyline& road : roads) {
+    const Near near = NearestOn(p, road, settings.reach_m);
+    if (near.distance <= settings.covered_m) return true;
+    if (near.distance > settings.reach_m) continue;
+    // Past an end is beyond it along the road, not beside it.
+    const Point first = Unit(road[0], road[1]), last = Unit(road[road.size() - 2], road.back());
+    const double before = -Dot({p.x - road.front().x, p.y - road.front().y}, first);
+    const double after = Dot({p.x - road.back().x, p.y - road.back().y}, last);
+    if (before <= settings.covered_m && after <= settings.covered_m) return true;
+  }
+  return false;
+}
+
+// The parts of a stations' line the road lines do not reach, each with a
+// reached point at its ends to meet them.
+std::vector<Polyline> Unreached(const Polyline& line, const std::vector<Polyline>& roads,
+                                const RoadSettings& settings) {
+  const Polyline points = Densify(line, settings.step_m);
+  std::vector<bool> reached(points.size());
+  for (size_t k = 0; k < points.size(); ++k) reached[k] = Reached(points[k], roads, settings);
+  std::vector<Polyline> parts;
+  for (size_t k = 0; k < points.size();) {
+    if (reached[k]) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < points.size() && !reached[end]) ++end;
+    const size_t from = k > 0 ? k - 1 : k, to = end < points.size() ? end : end - 1;
+    Polyline part(points.begin() + static_cast<long>(from), points.begin() + static_cast<long>(to) + 1);
+    // A gap between road lines shorter than `least_part_m` is a seam of the
+    // roads; a line's end beyond them is the road going on.
+    const bool end_of_line = k == 0 || end == points.size();
+    if (part.size() >= 2 && (end_of_line || Length(part) >= settings.least_part_m))
+      parts.push_back(Simplify(part, settings.tolerance_m));
+    k = end;
+  }
+  return parts;
+}
+
+}  // namespace
+
 void ApplyRoads(std::vector<Course>& courses, const std::vector<RoadLine>& roads, const Extent& extent,
                 const RoadSettings& settings) {
   std::map<int, std::vector<Polyline>> by_route;
@@ -302,7 +348,11 @@ void ApplyRoads(std::vector<Course>& courses, const std::vector<RoadLine>& roads
       courses.push_back(made);
       course = courses.end() - 1;
     }
+    std::vector<Polyline> beyond;
+    for (const Polyline& line : course->lines)
+      for (Polyline& part : Unreached(line, inside, settings)) beyond.push_back(std::move(part));
     course->lines = std::move(inside);
+    for (Polyline& part : beyond) course->lines.push_back(std::move(part));
   }
   std::stable_sort(courses.begin(), courses.end(), [](const Course& a, const Course& b) { return a.route < b.route; });
 }

@@ -39,6 +39,7 @@ struct RoadSettings {
   double covered_m = 30;     // a centre line this close to one already made is the same road
   double least_part_m = 400; // a shorter piece left of a line so covered is left out
   double tolerance_m = 10;   // the centre line keeps this close to the road
+  double reach_m = 1000;     // a station line this close beside a road line is that road
 };
 
 // A route's centre lines from its road lines: lines meeting end to end are
@@ -50,7 +51,12 @@ std::vector<Polyline> RoadCentreLines(const std::vector<Polyline>& lines, const 
 
 // The courses' lines replaced by the roads' centre lines for every route
 // the roads carry, cut at the extent; a route of the roads without stations
-// becomes a course of its own. Courses stay in route order.
+// becomes a course of its own. Where the roads stop short of a route's
+// stations (a county's layer at the county line), the stations' line goes
+// on: its parts farther than `reach_m` from the route's road lines, or past
+// a road line's end by more than `covered_m`, are kept: at the line's ends
+// always, between road lines when at least `least_part_m` long. Courses
+// stay in route order.
 void ApplyRoads(std::vector<Course>& courses, const std::vector<RoadLine>& roads, const Extent& extent,
                 const RoadSettings& settings);
 
