@@ -20,31 +20,13 @@ export TZ=America/Los_Angeles
 moment="2026-12-22 17:31:00"
 
 work=$(mktemp -d)
-sim=""
-cleanup() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 station="$work/station"
 "$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
 mkdir "$work/pub"
 cd "$station"
 
-# The fetch: the simulator on COM1 and the fetch program, their clocks
-# started at the same moment and sped up ten times.
-LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &
-sim=$!
-for _ in $(seq 100); do [ -e COM1 ] && break; sleep 0.05; done
-[ -e COM1 ] || { echo "page-pictures: the simulator made no COM1" >&2; exit 1; }
-LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/halvidor/halvidor" </dev/null >/dev/null
-kill "$sim"
-wait "$sim" 2>/dev/null || true
-sim=""
-grep -q ' OK' BREVANOR.MSG || { echo "page-pictures: the fetch failed: $(cat BREVANOR.MSG)" >&2; exit 1; }
+"$top/scripts/simulator-fetch.sh" "$build" "$moment"
 # Published and looked at a minute after the fetch.
 LD_PRELOAD=$faketime_lib FAKETIME="@2026-12-22 17:32:00" "$build/tools/mapshot/mapshot" --publish "$work/pub"
 

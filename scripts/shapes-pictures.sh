@@ -21,30 +21,12 @@ moment="2026-12-22 17:31:00"
 deuteranopia="0.367322 0.860646 -0.227968 0.280085 0.672501 0.047413 -0.011820 0.042940 0.968881"
 
 station=$(mktemp -d)
-sim=""
-cleanup() {
-  if [ -n "$sim" ]; then
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-  fi
-  rm -rf "$station"
-}
-trap cleanup EXIT
+trap 'rm -rf "$station"' EXIT
 "$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
 printf 'mark_style = shapes\r\n' > "$station/FWYMAP.CFG"
 cd "$station"
 
-# The fetch: the simulator on COM1 and the fetch program, their clocks
-# started at the same moment and sped up ten times.
-LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &
-sim=$!
-for _ in $(seq 100); do [ -e COM1 ] && break; sleep 0.05; done
-[ -e COM1 ] || { echo "shapes-pictures: the simulator made no COM1" >&2; exit 1; }
-LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/halvidor/halvidor" </dev/null >/dev/null
-kill "$sim"
-wait "$sim" 2>/dev/null || true
-sim=""
-grep -q ' OK' BREVANOR.MSG || { echo "shapes-pictures: the fetch failed: $(cat BREVANOR.MSG)" >&2; exit 1; }
+"$top/scripts/simulator-fetch.sh" "$build" "$moment"
 
 shot() { LD_PRELOAD=$faketime_lib FAKETIME="@$moment" "$build/tools/mapshot/mapshot" "$@"; }
 shot "$out/shapes-area-map.png"
