@@ -21,6 +21,15 @@ start_xvfb() {
   fail "the window manager did not start"
 }
 
+# grab FILE: the station's window as the display shows it. Under the window
+# manager the window is reparented into a frame, whose client the server
+# may refuse to read while it is mapped; full screen, the window is the
+# whole display then, which is read instead. Each look is bounded, so a
+# server that does not answer fails the case instead of hanging it.
+grab() {
+  if [ -n "$WM" ]; then timeout 10 import -window root "$1"; else timeout 10 import -window "$window" "$1"; fi
+}
+
 # screen SIZE SETTINGS "AX AY AW AH" WINDOW: the menu, the window's place
 # (WINDOW, as xwininfo gives it), and the frame filling that area of it.
 screen_case() {
@@ -39,7 +48,7 @@ screen_case() {
     read -r ax ay aw ah <<<"$area"
     local py=$((ay + 40 * ah / 480)) ph=$((400 * ah / 480))
     for _ in $(seq 100); do
-      import -window "$window" "$work/$name-window.png"
+      grab "$work/$name-window.png" 2>/dev/null || { sleep 0.1; continue; }
       [ "$(pixels "$work/$name-window.png" "$ax" "$py" $((ax + 819 * aw / 1280)) $((py + 227 * ph / 800)))" = \
         "0000AA FFFFFF" ] && break
       sleep 0.1
@@ -51,7 +60,7 @@ screen_case() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
   [ "$geometry" = "$place" ] || fail "$name: the window is $geometry, not $place"
   sleep 0.3
-  import -window "$window" "$work/$name-window.png"
+  grab "$work/$name-window.png"
   keep "$name-window"
   expect_frame_fills "$work/$name.png" "$work/$name-window.png" $area
   key shift+Tab
