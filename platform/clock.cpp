@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/zone.h"
 
 #include <cmath>
 #include <cstdio>
@@ -122,6 +123,21 @@ int WeekdayOf(int year, int month, int day) {
   parts.tm_hour = 12;
   timegm(&parts);
   return parts.tm_wday + 1;
+}
+
+ZoneOfTime ZoneAt(const LocalTime& when) {
+  tm parts = PartsOf(when);
+  parts.tm_isdst = -1;
+  ZoneOfTime zone;
+  std::time_t moment = std::mktime(&parts);
+  if (moment == static_cast<std::time_t>(-1)) return zone;
+  tm local{};
+  if (localtime_r(&moment, &local) == nullptr) return zone;
+  zone.Known = true;
+  zone.Abbreviation = local.tm_zone != nullptr ? local.tm_zone : "";
+  zone.OffsetSeconds = static_cast<int>(local.tm_gmtoff);
+  zone.EpochSeconds = static_cast<long long>(moment);
+  return zone;
 }
 
 }  // namespace platform

@@ -224,6 +224,31 @@ Near NearestOn(Point p, const Polyline& line, double within) {
   return near;
 }
 
+// The runs of points not marked, each with the marked point beside it at
+// either end (where there is one) to meet what stands there; `at_start` and
+// `at_end` say whether the run reaches the first or the last point.
+struct Run {
+  Polyline part;
+  bool at_start = false;
+  bool at_end = false;
+};
+std::vector<Run> UnmarkedRuns(const Polyline& points, const std::vector<bool>& marked) {
+  std::vector<Run> runs;
+  for (size_t k = 0; k < points.size();) {
+    if (marked[k]) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < points.size() && !marked[end]) ++end;
+    const size_t from = k > 0 ? k - 1 : k, to = end < points.size() ? end : end - 1;
+    runs.push_back({Polyline(points.begin() + static_cast<long>(from), points.begin() + static_cast<long>(to) + 1),
+                    k == 0, end == points.size()});
+    k = end;
+  }
+  return runs;
+}
+
 }  // namespace
 
 std::vector<Polyline> RoadCentreLines(const std::vector<Polyline>& lines, const RoadSettings& settings) {
@@ -262,20 +287,12 @@ std::vector<Polyline> RoadCentreLines(const std::vector<Polyline>& lines, const 
           covered[k] = true;
           break;
         }
-    for (size_t k = 0; k < centre.size();) {
-      if (covered[k]) {
-        ++k;
-        continue;
-      }
-      size_t end = k;
-      while (end < centre.size() && !covered[end]) ++end;
-      const size_t from = k > 0 ? k - 1 : k, to = end < centre.size() ? end : end - 1;
-      Polyline part(centre.begin() + static_cast<long>(from), centre.begin() + static_cast<long>(to) + 1);
+    for (Run& run : UnmarkedRuns(centre, covered)) {
       // Bits left over beside a line already made are the second
       // carriageway's ends and splits, not roads of their own.
-      const bool whole = k == 0 && end == centre.size();
-      if (part.size() >= 2 && (whole || Length(part) >= settings.least_part_m)) centres.push_back(part);
-      k = end;
+      const bool whole = run.at_start && run.at_end;
+      if (run.part.size() >= 2 && (whole || Length(run.part) >= settings.least_part_m))
+        centres.push_back(std::move(run.part));
     }
   }
   for (Polyline& centre : centres) centre = Simplify(centre, settings.tolerance_m);
@@ -307,21 +324,12 @@ std::vector<Polyline> Unreached(const Polyline& line, const std::vector<Polyline
   std::vector<bool> reached(points.size());
   for (size_t k = 0; k < points.size(); ++k) reached[k] = Reached(points[k], roads, settings);
   std::vector<Polyline> parts;
-  for (size_t k = 0; k < points.size();) {
-    if (reached[k]) {
-      ++k;
-      continue;
-    }
-    size_t end = k;
-    while (end < points.size() && !reached[end]) ++end;
-    const size_t from = k > 0 ? k - 1 : k, to = end < points.size() ? end : end - 1;
-    Polyline part(points.begin() + static_cast<long>(from), points.begin() + static_cast<long>(to) + 1);
+  for (const Run& run : UnmarkedRuns(points, reached)) {
     // A gap between road lines shorter than `least_part_m` is a seam of the
     // roads; a line's end beyond them is the road going on.
-    const bool end_of_line = k == 0 || end == points.size();
-    if (part.size() >= 2 && (end_of_line || Length(part) >= settings.least_part_m))
-      parts.push_back(Simplify(part, settings.tolerance_m));
-    k = end;
+    const bool end_of_line = run.at_start || run.at_end;
+    if (run.part.size() >= 2 && (end_of_line || Length(run.part) >= settings.least_part_m))
+      parts.push_back(Simplify(run.part, settings.tolerance_m));
   }
   return parts;
 }
