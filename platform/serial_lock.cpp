@@ -69,6 +69,13 @@ time_t BootTime() {
 // or the older binary form (the id as the machine's 4-byte integer). 0 when
 // it holds none.
 long PidOfText(const char* text, ssize_t got) {
+  // Four bytes with a NUL among them are the binary form, whatever digits
+  // the id's low bytes happen to spell ("13\0\0" is 13105, not 13).
+  if (got == 4 && std::memchr(text, '\0', 4) != nullptr) {
+    int32_t binary = 0;
+    std::memcpy(&binary, text, sizeof binary);
+    return binary > 0 ? binary : 0;
+  }
   long pid = 0;
   ssize_t i = 0;
   while (i < got && text[i] == ' ') ++i;
