@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/station_file.h"
-#include "fwymap/freeway/group_reader.h"
+#include "fwymap/region/station_file.h"
+#include "fwymap/region/group_reader.h"
 #include "platform/files.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"

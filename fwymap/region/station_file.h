@@ -1,10 +1,10 @@
-// The files of the station directory as the map side reads them.
+// The files of the station directory as the region is read from them.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/region/map_state.h"
 
 namespace freeway {
 
@@ -23,5 +23,12 @@ std::optional<std::string> ReadStationFile(const std::string& name, uint64_t max
 
 // What the map says of a station file that cannot be used (errno in).
 std::string FileProblem(const std::string& name, int error_number);
+
+// The region's tables. Each returns "" or a message saying what is wrong.
+std::string ReadCoastTable(MapState& map);       // "Coast.utm"
+std::string ReadAreaExtent(MapState& map);       // "Xyminmax.txt" into AreaExtent and MapWindow
+std::string ReadDetectorTable(MapState& map);    // "Sensor.utm"
+// Detector states: "Sensor.sta"'s first line into `text`; "" or a message.
+std::string ReadSensorStatus(std::string& text);
 
 }  // namespace freeway
