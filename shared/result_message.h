@@ -54,8 +54,9 @@ constexpr size_t kShownResultLength = 12;
 
 // A message line as the map reads it, each field cut from the line as it
 // stands (shorter or empty where the line is short): the message's time
-// "hh:mm:ss", its date "mm-dd-yyyy" and the shown part of the outcome.
-// On a failure or error line the first two are the PC's date and time.
+// "hh:mm:ss", its date "mm-dd-yyyy" and the shown part of the outcome. A
+// failure or error line has the PC's date and time in their place, which
+// read as neither.
 struct ResultLine {
   std::string_view Time;
   std::string_view Date;

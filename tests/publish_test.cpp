@@ -191,6 +191,21 @@ TEST(PageTime, ZoneFromThePc) {
 }
 
 // Three detectors with hostile names and places, and a stamp to match.
+// The page's age of the data, in the words its script uses when the page is looked at.
+TEST(PageAge, MinutesHoursThenDays) {
+  const double minute = 60, hour = 3600;
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  for (const Case& c : {Case{-5, "less than a minute"}, Case{59, "less than a minute"}, Case{minute, "1 minute"},
+                        Case{59 * minute + 59, "59 minutes"}, Case{hour, "1 hour"},
+                        Case{hour + minute, "1 hour 1 minute"}, Case{2 * hour + 30 * minute, "2 hours 30 minutes"},
+                        Case{47 * hour + 59 * minute, "47 hours 59 minutes"}, Case{48 * hour, "2 days"},
+                        Case{71 * hour + 59 * minute, "2 days"}, Case{72 * hour, "3 days"}})
+    EXPECT_EQ(publish::AgeText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(OpenData, HostileTextIsNeverAFormula) {
   auto map = std::make_unique<MapState>();
   map->DetectorCount = 4;

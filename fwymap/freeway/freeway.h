@@ -9,7 +9,7 @@
 
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/map_state.h"
-#include "fwymap/region/station_file.h"
+#include "fwymap/region/tables.h"
 #include "fwymap/freeway/strip_file.h"
 #include "platform/pc.h"
 

@@ -9,7 +9,7 @@
 #include "fwymap/publish/open_data.h"
 #include "fwymap/publish/slow_stretches.h"
 #include "fwymap/region/detectors.h"
-#include "fwymap/region/station_file.h"
+#include "fwymap/region/tables.h"
 #include "platform/files.h"
 #include "platform/png.h"
 #include "shared/lines.h"

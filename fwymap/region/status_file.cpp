@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "fwymap/region/station_file.h"
+#include "fwymap/region/tables.h"
 #include "shared/sensor_status.h"
 
 namespace freeway {
