@@ -12,7 +12,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/zoom_view.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/map_state.h"
-#include "fwymap/freeway/station_options.h"
+#include "fwymap/region/map_state.h"
+#include "fwymap/region/station_options.h"
 #include "fwymap/fwy.h"
-#include "fwymap/mouse.h"
+#include "fwymap/publish/publish.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/forms.h"
 #include "platform/pc.h"
 #include "platform/pcbios.h"
@@ -16,6 +17,9 @@ int main() {
   // The settings come first: a kiosk opens on the whole display.
   auto map = std::make_unique<freeway::MapState>();
   const std::string problem = freeway::ReadStationOptions(map->Options);
+  // The area map hands its fetches over to the publisher, where one is set up.
+  publish::Publisher publisher;
+  if (!map->Options.PublishDirectory.empty()) map->Publisher = &publisher;
   auto host = platform::StartPc(platform::PcRole::kStation, map->Options.Kiosk);
   if (host == nullptr) return 1;
   platform::Pc& pc = host->pc();

@@ -140,4 +140,31 @@ ZoneOfTime ZoneAt(const LocalTime& when) {
   return zone;
 }
 
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
+}
+
+void MoveDays(LocalTime& when, int days) {
+  for (int step = days < 0 ? -1 : 1, left = days < 0 ? -days : days; left > 0; --left) {
+    when.day += step;
+    if (when.day < 1) {
+      if (--when.month < 1) {
+        when.month = 12;
+        --when.year;
+      }
+      when.day = DaysInMonth(when.year, when.month);
+    } else if (when.day > DaysInMonth(when.year, when.month)) {
+      when.day = 1;
+      if (++when.month > 12) {
+        when.month = 1;
+        ++when.year;
+      }
+    }
+  }
+  when.weekday = ((when.weekday - 1 + days % 7) % 7 + 7) % 7 + 1;
+}
+
 }  // namespace platform

@@ -65,4 +65,11 @@ double SecondsSinceMidnight(const LocalTime& t);
 // Day of the week, 1 = Sunday, for a Gregorian date.
 int WeekdayOf(int year, int month, int day);
 
+// The Gregorian calendar, without the host's clock or zone.
+bool LeapYear(int year);
+// Days of `month` (1 to 12) of `year`.
+int DaysInMonth(int year, int month);
+// `when` moved by whole days (earlier below 0), its weekday along; the time of day stays.
+void MoveDays(LocalTime& when, int days);
+
 }  // namespace platform

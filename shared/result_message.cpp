@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shared/lines.h"
+
 namespace shared {
 
 std::string NumberText(int64_t number) {
@@ -60,6 +62,11 @@ std::string FailureLine(const platform::LocalTime& now, std::string_view result_
 
 std::string ErrorLine(const platform::LocalTime& now, int code) {
   return PcStamp(now) + " ERR = " + NumberText(code);
+}
+
+ResultLine ReadResultLine(std::string_view line) {
+  return {Columns(line, 1, 8), Columns(line, 10, 19),
+          Columns(line, kOutcomeColumn, kOutcomeColumn + kShownResultLength - 1)};
 }
 
 std::string StampedLine(const platform::LocalTime& now, std::string_view text) {

@@ -49,6 +49,21 @@ std::string FailureLine(const platform::LocalTime& now, std::string_view result_
 // error: the PC date and time, "ERR = " and the number text of the code.
 std::string ErrorLine(const platform::LocalTime& now, int code);
 
+// The outcome as the map's status area shows it: its first 12 characters.
+constexpr size_t kShownResultLength = 12;
+
+// A message line as the map reads it, each field cut from the line as it
+// stands (shorter or empty where the line is short): the message's time
+// "hh:mm:ss", its date "mm-dd-yyyy" and the shown part of the outcome. A
+// failure or error line has the PC's date and time in their place, which
+// read as neither.
+struct ResultLine {
+  std::string_view Time;
+  std::string_view Date;
+  std::string_view Result;
+};
+ResultLine ReadResultLine(std::string_view line);
+
 // The log's line forms, without the line end.
 std::string StampedLine(const platform::LocalTime& now, std::string_view text);
 std::string WaitStartLine(const platform::LocalTime& now, double seconds);

@@ -88,6 +88,28 @@ TEST(MessageLines, TheThreeForms) {
   EXPECT_EQ(error.size(), 29u);
 }
 
+// What the writers put in a line, the map's reader takes out field by field.
+TEST(MessageLines, ReadBackByTheMapsReader) {
+  struct Case {
+    std::string line;
+    std::string_view time, date, result;
+  };
+  const Case cases[] = {
+      {shared::SuccessLine("10:15:30PM", "03-05-2024", "OK"), "10:15:30", "03-05-2024", "OK          "},
+      {shared::SuccessLine("05:30:00", "12-22-2026", "Data Expired"), "05:30:00", "12-22-2026", "Data Expired"},
+      {shared::FailureLine(At(14, 0, 5), "WRONG LEN INPUT: 1999"), "03-05-20", "4 14:00:05", "WRONG LEN IN"},
+      {shared::ErrorLine(At(9, 7, 3), 68), "03-05-20", "4 09:07:03", "ERR =  68"},
+      {"05:30", "05:30", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const shared::ResultLine read = shared::ReadResultLine(c.line);
+    EXPECT_EQ(read.Time, c.time) << c.line;
+    EXPECT_EQ(read.Date, c.date) << c.line;
+    EXPECT_EQ(read.Result, c.result) << c.line;
+  }
+}
+
 TEST(LogLines, StampsAndWaits) {
   EXPECT_EQ(shared::StampedLine(At(14, 0, 0), "** START HALVIDOR ** "),
             "03-05-2024 14:00:00 ** START HALVIDOR ** ");

@@ -8,7 +8,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/freeway/group_reader.h"
+#include "fwymap/region/group_reader.h"
 #include "map_fixture.h"
 
 namespace {

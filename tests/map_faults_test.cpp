@@ -11,7 +11,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/files.h"
 #include "platform/pcbios.h"
 #include "tests/map_fixture.h"

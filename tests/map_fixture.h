@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/region/map_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory_backend.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/group_reader.h"
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/region/group_reader.h"
+#include "fwymap/region/map_state.h"
 #include "platform/screen.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fwymap/fwy.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "tests/station_dir.h"
 #include "platform/clock.h"
 #include "platform/forms.h"

@@ -2,7 +2,7 @@
 // coordinates of each screen mode, the buttons and the pointer's counter.
 #include <gtest/gtest.h>
 
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
 #include "platform/pc.h"

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/region/map_state.h"
+#include "fwymap/publish/open_data.h"
 #include "fwymap/publish/publish.h"
+#include "fwymap/publish/slow_stretches.h"
 #include "platform/png.h"
 #include "platform/screen.h"
 #include "tests/station_dir.h"
@@ -22,9 +24,9 @@
 namespace {
 
 using freeway::DetectorPlace;
-using freeway::FetchNote;
+using publish::FetchNote;
 using freeway::MapState;
-using freeway::SlowList;
+using publish::SlowList;
 
 // The PC's zone for one test: Pacific time by its rule, without tz files.
 class PacificTime {
@@ -55,7 +57,7 @@ TEST(UtmToLatLon, AgreesWithProjOverTheRegion) {
   for (double lat = 33.5; lat <= 34.5; lat += 0.05) {
     for (double lon = -119.0; lon <= -117.4; lon += 0.05) {
       mapdata::Point utm = projection.ToUtm({lat, lon});
-      freeway::LatLon back = freeway::UtmToLatLon(utm.x, utm.y);
+      publish::LatLon back = publish::UtmToLatLon(utm.x, utm.y);
       worst = std::max({worst, std::abs(back.Latitude - lat), std::abs(back.Longitude - lon)});
     }
   }
@@ -136,7 +138,7 @@ TEST(StationText, CodePage437BecomesUtf8) {
   EXPECT_EQ(freeway::Cp437ToUtf8("Caf\x82 \x9C 5\xF8 \xDB\xB0"), "Caf\u00E9 \u00A3 5\u00B0 \u2588\u2591");
   EXPECT_EQ(freeway::Cp437ToUtf8("a\tb\x7F"), "a?b?");
   std::vector<freeway::MapLabel> labels =
-      freeway::PlaceLabelsOf("14,13.05,\"La Ca\xA4" "ada\"\r\n25,45.45,\"405\"\r\n16,16.3,Venice\r\n"
+      publish::PlaceLabelsOf("14,13.05,\"La Ca\xA4" "ada\"\r\n25,45.45,\"405\"\r\n16,16.3,Venice\r\n"
                              "0,0,\"END\"\r\n3,3,\"Hidden\"\r\n");
   ASSERT_EQ(labels.size(), 2u) << "freeway numbers name no place; row 0 ends the file";
   EXPECT_EQ(labels[0].Text, "La Ca\u00F1ada");
@@ -170,7 +172,7 @@ TEST(NoteOfFetch, TheDataTimeOnlyFromWhatReads) {
       {"12-22-2026 17:31:05 ERR = \x8E", {2026, 12, 22, 3, 17, 31, 5, 0}, "ERR = \u00C4", ""},
   };
   for (const Case& c : cases) {
-    FetchNote note = freeway::NoteOfFetch(c.line + blanks, c.when, 5);
+    FetchNote note = publish::NoteOfFetch(c.line + blanks, c.when, 5);
     EXPECT_EQ(note.ResultText, c.result) << c.line;
     EXPECT_EQ(note.DataTime, c.data_time) << c.line << " at " << c.when.hour;
     EXPECT_EQ(note.HaveData, *c.data_time != 0) << c.line;
@@ -180,15 +182,30 @@ TEST(NoteOfFetch, TheDataTimeOnlyFromWhatReads) {
 
 TEST(PageTime, ZoneFromThePc) {
   PacificTime zone;
-  freeway::PageTime winter = freeway::PageTimeOf({2026, 12, 22, 3, 17, 30, 0, 0});
+  publish::PageTime winter = publish::PageTimeOf({2026, 12, 22, 3, 17, 30, 0, 0});
   EXPECT_EQ(winter.Text, "12-22-2026 17:30:00 PST");
   EXPECT_EQ(winter.Machine, "2026-12-22T17:30:00-08:00");
-  freeway::PageTime summer = freeway::PageTimeOf({2026, 7, 4, 7, 9, 5, 7, 0});
+  publish::PageTime summer = publish::PageTimeOf({2026, 7, 4, 7, 9, 5, 7, 0});
   EXPECT_EQ(summer.Text, "07-04-2026 09:05:07 PDT");
   EXPECT_EQ(summer.Machine, "2026-07-04T09:05:07-07:00");
 }
 
 // Three detectors with hostile names and places, and a stamp to match.
+// The page's age of the data, in the words its script uses when the page is looked at.
+TEST(PageAge, MinutesHoursThenDays) {
+  const double minute = 60, hour = 3600;
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  for (const Case& c : {Case{-5, "less than a minute"}, Case{59, "less than a minute"}, Case{minute, "1 minute"},
+                        Case{59 * minute + 59, "59 minutes"}, Case{hour, "1 hour"},
+                        Case{hour + minute, "1 hour 1 minute"}, Case{2 * hour + 30 * minute, "2 hours 30 minutes"},
+                        Case{47 * hour + 59 * minute, "47 hours 59 minutes"}, Case{48 * hour, "2 days"},
+                        Case{71 * hour + 59 * minute, "2 days"}, Case{72 * hour, "3 days"}})
+    EXPECT_EQ(publish::AgeText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(OpenData, HostileTextIsNeverAFormula) {
   auto map = std::make_unique<MapState>();
   map->DetectorCount = 4;
@@ -207,9 +224,9 @@ TEST(OpenData, HostileTextIsNeverAFormula) {
   places[2].Name = "@SUM(A1)";
   places[2].Location = "-2";
   places[3].Name = "\tTAB";
-  FetchNote fetch = freeway::NoteOfFetch("05:30:00 =1+2       OK", {2026, 12, 22, 3, 17, 31, 0, 0}, 0);
+  FetchNote fetch = publish::NoteOfFetch("05:30:00 =1+2       OK", {2026, 12, 22, 3, 17, 31, 0, 0}, 0);
   ASSERT_EQ(fetch.DataTime, "12-22-2026 17:30:00");
-  EXPECT_EQ(freeway::StatesCsv(*map, places, fetch),
+  EXPECT_EQ(publish::StatesCsv(*map, places, fetch),
             "line,station,latitude,longitude,class,meaning,time,route,direction,location,postmile\r\n"
             "1,405N771826,33.784320,-118.092050,3,possible incident,12-22-2026 17:30:00,405,N,"
             "\"'=HYPERLINK(\"\"http://x\"\")\",21.500\r\n"
@@ -217,7 +234,7 @@ TEST(OpenData, HostileTextIsNeverAFormula) {
             "3,'@SUM(A1),,,2,below 20 MPH,12-22-2026 17:30:00,,,'-2,\r\n"
             "4,'\tTAB,33.698804,-118.661676,,no data,12-22-2026 17:30:00,,,,\r\n");
   PacificTime zone;
-  const std::string json = freeway::StatesGeoJson(*map, places, fetch);
+  const std::string json = publish::StatesGeoJson(*map, places, fetch);
   for (const char* part : {
            "{\"type\":\"FeatureCollection\",\"features\":[\n",
            "\"coordinates\":[-118.092050,33.784320]},\"properties\":{\"line\":1,\"station\":\"405N771826\","
@@ -265,7 +282,7 @@ struct SlowFixture {
 
 TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
   SlowFixture f;
-  SlowList list = freeway::FindSlowStretches(*f.map, f.places);
+  SlowList list = publish::FindSlowStretches(*f.map, f.places);
   struct Expected {
     const char* title;
     int first, last, slow, incident;
@@ -278,7 +295,7 @@ TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
   ASSERT_EQ(list.Stretches.size(), std::size(expected));
   for (size_t i = 0; i < list.Stretches.size(); ++i) {
     const Expected& e = expected[i];
-    EXPECT_EQ(freeway::StretchTitle(list.Stretches[i]), e.title) << i;
+    EXPECT_EQ(publish::StretchTitle(list.Stretches[i]), e.title) << i;
     EXPECT_EQ(list.Stretches[i].FirstDetector, e.first) << i;
     EXPECT_EQ(list.Stretches[i].LastDetector, e.last) << i;
     EXPECT_EQ(list.Stretches[i].Slow, e.slow) << i;
@@ -295,22 +312,22 @@ TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
   EXPECT_EQ(list.Singles[1].Road, "other");
   EXPECT_EQ(list.Singles[1].Each[0].From, "RAMP 7");
   EXPECT_EQ(list.Singles[1].Each[0].Incident, 1);
-  EXPECT_EQ(freeway::SlowSummary(list),
+  EXPECT_EQ(publish::SlowSummary(list),
             "2 slow stretches, 2.5 miles; the longest: I-10 West, A St to D St, 1.5 mi; 4 single slow detectors.");
 
   // A longer stretch of fewer incidents comes first; equal lengths go by incidents.
   f.map->StatusText = "2222000000000333" "00";
-  list = freeway::FindSlowStretches(*f.map, f.places);
+  list = publish::FindSlowStretches(*f.map, f.places);
   ASSERT_EQ(list.Stretches.size(), 2u);
   EXPECT_EQ(list.Stretches[0].Road, "I-10 West");
   f.map->StatusText = "2200000000000033" "00";
-  list = freeway::FindSlowStretches(*f.map, f.places);
+  list = publish::FindSlowStretches(*f.map, f.places);
   ASSERT_EQ(list.Stretches.size(), 2u);
   EXPECT_EQ(list.Stretches[0].Road, "I-105 East") << "0.5 mi each: the incidents first";
 
   f.map->StatusText = "0101";
-  list = freeway::FindSlowStretches(*f.map, f.places);
-  EXPECT_EQ(freeway::SlowSummary(list), "No slow traffic: no detector below 20 MPH, no possible incident.");
+  list = publish::FindSlowStretches(*f.map, f.places);
+  EXPECT_EQ(publish::SlowSummary(list), "No slow traffic: no detector below 20 MPH, no possible incident.");
 }
 
 // The region for the files' tests: Sensor.utm of the fixture, its labels and lines.
@@ -335,13 +352,13 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   test_support::StationDir station;
   SlowFixture f;
   WriteRegion(station, f, true);
-  freeway::PublishState state;
+  publish::PublishState state;
   FetchNote busy{"BUSY", "", {2026, 12, 22, 3, 17, 45, 2, 0}, 1810, false, {}};
-  ASSERT_EQ(freeway::PublishFailure(state, busy), "");
-  EXPECT_FALSE(std::filesystem::exists(freeway::kPublishedPage)) << "no directory, nothing published";
+  ASSERT_EQ(publish::PublishFailure(state, busy), "");
+  EXPECT_FALSE(std::filesystem::exists(publish::kPublishedPage)) << "no directory, nothing published";
 
   std::filesystem::create_directory("pub");
-  ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
+  ASSERT_EQ(publish::StartPublishing(state, "pub"), "");
   ASSERT_EQ(state.Places.size(), f.places.size()) << "every name of the LF file";
   EXPECT_EQ(state.Places[13].Name, "105E720011");
   EXPECT_EQ(state.Places[0].Location, "A ST");
@@ -350,7 +367,7 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   ASSERT_EQ(state.Lines.size(), 1u);
 
   // Before any map, a failure says so and shows none.
-  ASSERT_EQ(freeway::PublishFailure(state, busy), "");
+  ASSERT_EQ(publish::PublishFailure(state, busy), "");
   std::string page = station.Read("pub/index.html");
   EXPECT_NE(page.find("Last fetch: BUSY at <time datetime=\"2026-12-22T17:45:02-08:00\">12-22-2026 17:45:02 PST</time>"),
             std::string::npos)
@@ -361,14 +378,14 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   platform::Screen screen;
   screen.SetMode(platform::VideoMode::kVga640x480);
   screen.SetPixel(10, 20, 13);
-  FetchNote ok = freeway::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
-  ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, ok), "");
+  FetchNote ok = publish::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
+  ASSERT_EQ(publish::PublishMap(state, screen.state(), *f.map, ok), "");
   platform::RgbPicture picture;
   ASSERT_TRUE(platform::LoadPng("pub/map.png", picture));
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.pixels[20 * 640 + 10], 0xFF55FFu);
-  EXPECT_EQ(station.Read("pub/states.csv"), freeway::StatesCsv(*f.map, state.Places, ok));
-  EXPECT_EQ(station.Read("pub/states.geojson"), freeway::StatesGeoJson(*f.map, state.Places, ok));
+  EXPECT_EQ(station.Read("pub/states.csv"), publish::StatesCsv(*f.map, state.Places, ok));
+  EXPECT_EQ(station.Read("pub/states.geojson"), publish::StatesGeoJson(*f.map, state.Places, ok));
   page = station.Read("pub/index.html");
   for (const char* part :
        {"<noscript><meta http-equiv=\"refresh\" content=\"60\"></noscript>",
@@ -391,7 +408,7 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
 
   // A failure 13.5 minutes later keeps the picture and the list, with their age.
   const std::string picture_bytes = station.Read("pub/map.png");
-  ASSERT_EQ(freeway::PublishFailure(state, busy), "");
+  ASSERT_EQ(publish::PublishFailure(state, busy), "");
   page = station.Read("pub/index.html");
   for (const char* part : {"Last fetch: BUSY", "<p id=\"age\" class=\"old\">", "13 minutes old at the last fetch",
                            "src=\"map.png?1\"", "<li><b>I-10 West, A St to D St"})
@@ -407,31 +424,31 @@ TEST(PublishMap, AFullDiskLeavesTheLastWholeSet) {
   SlowFixture f;
   WriteRegion(station, f);
   std::filesystem::create_directory("pub");
-  freeway::PublishState state;
-  ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
+  publish::PublishState state;
+  ASSERT_EQ(publish::StartPublishing(state, "pub"), "");
   platform::Screen screen;
   screen.SetMode(platform::VideoMode::kVga640x480);
-  FetchNote ok = freeway::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
-  ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, ok), "");
+  FetchNote ok = publish::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
+  ASSERT_EQ(publish::PublishMap(state, screen.state(), *f.map, ok), "");
   const char* names[] = {"map.png", "states.csv", "states.geojson", "index.html"};
   std::vector<std::string> before;
   for (const char* name : names) before.push_back(station.Read(std::string("pub/") + name));
 
   f.map->StatusText = "0000000000000000" "00";
-  FetchNote later = freeway::NoteOfFetch("05:35:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 36, 0, 0}, 1240);
+  FetchNote later = publish::NoteOfFetch("05:35:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 36, 0, 0}, 1240);
   // Room for the picture and the CSV, not for the GeoJSON.
   const size_t room = before[0].size() + before[1].size() + 64;
   {
     test_support::FileSizeLimit full(room);
-    std::string problem = freeway::PublishMap(state, screen.state(), *f.map, later);
+    std::string problem = publish::PublishMap(state, screen.state(), *f.map, later);
     EXPECT_EQ(problem.rfind("Publishing pub/", 0), 0u) << problem;
   }
   for (size_t i = 0; i < std::size(names); ++i) {
     EXPECT_EQ(station.Read(std::string("pub/") + names[i]), before[i]) << names[i];
     EXPECT_FALSE(std::filesystem::exists(std::string("pub/") + names[i] + ".new")) << names[i];
   }
-  EXPECT_EQ(state.MapFetch.SteadySeconds, 1000) << "the last map is the one published";
-  ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, later), "") << "and the next one is whole";
+  EXPECT_EQ(state.Map.Fetch.SteadySeconds, 1000) << "the last map is the one published";
+  ASSERT_EQ(publish::PublishMap(state, screen.state(), *f.map, later), "") << "and the next one is whole";
   EXPECT_NE(station.Read("pub/index.html").find("No slow traffic"), std::string::npos);
 }
 
@@ -443,17 +460,17 @@ TEST(PublishMap, ADirectorySwappedForALinkIsNotFollowed) {
   WriteRegion(station, f);
   std::filesystem::create_directory("pub");
   std::filesystem::create_directory("elsewhere");
-  freeway::PublishState state;
-  ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
+  publish::PublishState state;
+  ASSERT_EQ(publish::StartPublishing(state, "pub"), "");
   std::filesystem::rename("pub", "pub.moved");
   std::filesystem::create_directory_symlink("elsewhere", "pub");
   platform::Screen screen;
   screen.SetMode(platform::VideoMode::kVga640x480);
-  FetchNote ok = freeway::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
-  ASSERT_EQ(freeway::PublishMap(state, screen.state(), *f.map, ok), "");
+  FetchNote ok = publish::NoteOfFetch("05:30:00 12-22-2026 OK", {2026, 12, 22, 3, 17, 32, 10, 0}, 1000);
+  ASSERT_EQ(publish::PublishMap(state, screen.state(), *f.map, ok), "");
   // Nor when the area map starts again.
-  ASSERT_EQ(freeway::StartPublishing(state, "pub"), "");
-  ASSERT_EQ(freeway::PublishFailure(state, ok), "");
+  ASSERT_EQ(publish::StartPublishing(state, "pub"), "");
+  ASSERT_EQ(publish::PublishFailure(state, ok), "");
   EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
   EXPECT_TRUE(std::filesystem::exists("pub.moved/index.html"));
   EXPECT_TRUE(std::filesystem::exists("pub.moved/states.geojson"));

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/memory_backend.h"
 #include "platform/pcbios.h"
 #include "tests/map_fixture.h"

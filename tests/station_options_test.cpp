@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "fwymap/freeway/station_options.h"
+#include "fwymap/region/station_options.h"
 #include "tests/station_dir.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
+#include "fwymap/publish/publish.h"
 #include "tests/map_fixture.h"
 #include "platform/memory_backend.h"
 #include "platform/pcbios.h"
@@ -503,6 +504,8 @@ TEST_F(StatusScreen, KeysMeanwhileActAndTheZoomViewIsNotInterrupted) {
 TEST_F(StatusScreen, PublishesAfterThePlotAndAtTheFailurePrompt) {
   fs::create_directory("pub");
   map_.Options.PublishDirectory = "pub";
+  publish::Publisher publisher;
+  map_.Publisher = &publisher;
   StubFetch({ResultLine("OK"), ResultLine("BUSY")}, std::string(2000, '2'));
   bool page_after_ok = false;
   When([&] { return Runs() == 1 && Showing(27, 2, "Use arrow keys"); }, [&] {
@@ -530,6 +533,8 @@ TEST_F(StatusScreen, PublishesAfterThePlotAndAtTheFailurePrompt) {
 TEST_F(StatusScreen, PublishedPictureHoldsNoPrompt) {
   fs::create_directory("pub");
   map_.Options.PublishDirectory = "pub";
+  publish::Publisher publisher;
+  map_.Publisher = &publisher;
   StubFetch({ResultLine("OK"), ResultLine("OK")}, std::string(2000, '2'));
   When([&] { return Runs() == 1 && Showing(27, 2, "Use arrow keys"); }, [&] { Key("\r"); });
   When([&] { return Runs() == 2 && Showing(27, 2, "Use arrow keys"); }, [&] { Key("\x1b"); });

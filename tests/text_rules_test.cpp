@@ -255,6 +255,39 @@ TEST(ClockTexts, DateTimeAndRounding) {
   }
 }
 
+TEST(Calendar, MonthsLeapYearsAndDaysMoved) {
+  struct Month {
+    int year, month, days;
+  };
+  for (const Month& m : {Month{2026, 1, 31}, Month{2026, 2, 28}, Month{2024, 2, 29}, Month{2000, 2, 29},
+                         Month{1900, 2, 28}, Month{2026, 4, 30}, Month{2026, 12, 31}})
+    EXPECT_EQ(platform::DaysInMonth(m.year, m.month), m.days) << m.year << "-" << m.month;
+  struct Move {
+    platform::LocalTime from;
+    int days;
+    const char* date;
+    int weekday;
+  };
+  const Move moves[] = {
+      {{2026, 12, 31, 5, 23, 0, 0, 0}, 1, "01-01-2027", 6},   // Thursday to Friday, into a new year
+      {{2027, 1, 1, 6, 0, 30, 0, 0}, -1, "12-31-2026", 5},
+      {{2024, 2, 28, 4, 12, 0, 0, 0}, 1, "02-29-2024", 5},    // a leap day
+      {{2024, 3, 1, 6, 12, 0, 0, 0}, -1, "02-29-2024", 5},
+      {{2026, 2, 28, 7, 12, 0, 0, 0}, 1, "03-01-2026", 1},    // Saturday to Sunday
+      {{2026, 3, 1, 1, 12, 0, 0, 0}, -1, "02-28-2026", 7},
+      {{2026, 12, 22, 3, 12, 0, 0, 0}, 0, "12-22-2026", 3},
+      {{2026, 12, 22, 3, 12, 0, 0, 0}, 10, "01-01-2027", 6},
+  };
+  for (const Move& m : moves) {
+    platform::LocalTime when = m.from;
+    platform::MoveDays(when, m.days);
+    EXPECT_EQ(platform::DateText(when), m.date) << m.days;
+    EXPECT_EQ(when.weekday, m.weekday) << m.date;
+    EXPECT_EQ(when.weekday, platform::WeekdayOf(when.year, when.month, when.day)) << m.date;
+    EXPECT_EQ(when.hour, m.from.hour);
+  }
+}
+
 TEST(EventTimer, ArmRearmAndOff) {
   platform::FakeClock clock({2026, 12, 17, 0, 10, 0, 30, 0});
   platform::EventTimer timer(clock);

@@ -7,7 +7,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/zoom_view.h"
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 #include "map_fixture.h"
 #include "platform/keyboard.h"
 #include "platform/pcbios.h"

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
+#include "fwymap/region/detectors.h"
+#include "fwymap/region/map_state.h"
+#include "fwymap/region/tables.h"
 #include "fwymap/freeway/strip_file.h"
 #include "platform/pc.h"
 
@@ -19,11 +21,6 @@ namespace freeway {
 
 // Graphics mode selection (fills GraphicsMode, ScreenWidth, ScreenHeight).
 void ChooseGraphicsMode(platform::Pc& pc, MapState& map);
-
-// The geometry readers. Each returns "" or a message saying what is wrong.
-std::string ReadCoastTable(MapState& map);       // "Coast.utm"
-std::string ReadAreaExtent(MapState& map);       // "Xyminmax.txt" into AreaExtent and MapWindow
-std::string ReadDetectorTable(MapState& map);    // "Sensor.utm"
 
 // The area map's drawing.
 std::string MakeDateLine(const platform::LocalTime& today);
@@ -56,19 +53,12 @@ std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date
 std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line);
 void DrawAreaOverlay(platform::Pc& pc, MapState& map);
 
-// Detector states: "Sensor.sta"'s first line into `text`; "" or a message.
-std::string ReadSensorStatus(std::string& text);
 void PlotDetectors(platform::Pc& pc, MapState& map);
-// The palette index (0 to 15) of status class 0 to 3's mark in that style
-// (classic: 2, 14, 4, 13); 0 for any other class.
-int ClassColour(MarkStyle style, int status_class);
 // The same on a screen of its own (the published picture).
 void PlotDetectors(platform::Screen& screen, const MapState& map);
 // A legend's mark of status class 0 to 3 in the shapes style, at x, y of
 // the window set, of `radius` in its units.
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class);
-// The palette index (0 to 15) of the mark of status class 0 to 3 in `style`.
-int ClassColour(MarkStyle style, int status_class);
 
 // The time of day as HH:MM, the seconds cut off.
 std::string HourMinuteText(platform::Pc& pc);

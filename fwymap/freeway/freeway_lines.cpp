@@ -1,37 +1,13 @@
-// Freeway centre lines and labels of the zoom view.
+// The freeway centre lines and labels drawn on the zoom view.
 #include "fwymap/freeway/freeway_lines.h"
 
 #include <optional>
 
-#include "fwymap/freeway/group_reader.h"
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/station_file.h"
 #include "shared/decimal.h"
 #include "shared/list_input.h"
 
 namespace freeway {
-
-namespace {
-constexpr uint64_t kSegmentFileBytes = kSegmentCapacity * 4 * kGeometryLineBytes;
-}  // namespace
-
-std::string ReadFreewaySegments(SegmentTable& table) {
-  table.SegmentCount = 0;
-  std::string message;
-  std::optional<std::string> bytes = ReadStationFile("Fwy.utm", kSegmentFileBytes, message);
-  if (!bytes) return message;
-  int count = 0;
-  GroupReport report = ReadPointGroups(*bytes, [&](const GroupPiece& piece) {
-    if (count >= kSegmentCapacity) return false;
-    FreewaySegment& segment = table.FreewaySegments[++count];
-    segment.X1 = static_cast<float>(piece.first.easting);
-    segment.Y1 = static_cast<float>(piece.first.northing);
-    segment.X2 = shared::RoundToInt32(piece.second.easting);
-    segment.Y2 = shared::RoundToInt32(piece.second.northing);
-    return true;
-  });
-  table.SegmentCount = static_cast<int16_t>(count);
-  return GroupProblem("Fwy.utm", report, std::to_string(kSegmentCapacity) + " segments");
-}
 
 void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table) {
   for (int j = 1; j <= table.SegmentCount; ++j) {
@@ -58,13 +34,6 @@ LabelCell PlaceLabel(int16_t Row, float Column, const WorldWindow& area, const W
     cell.Column = shared::RoundToInt16(col_z);
   }
   return cell;
-}
-
-bool ReadLabelRecord(shared::ListReader& list, MapLabel& label) {
-  label.Row = shared::RoundToInt16(list.NextNumber());
-  label.Column = static_cast<float>(list.NextNumber());
-  label.Text = list.NextText();
-  return label.Row != 0 && !list.ReadPastEnd();
 }
 
 std::string PlaceLabels(platform::Pc& pc, const WorldWindow& area, const WorldWindow& zoom) {

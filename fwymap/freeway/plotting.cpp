@@ -11,8 +11,7 @@ namespace freeway {
 
 namespace {
 
-// Status codes "0" to "3" and their colours; any other code is not drawn.
-constexpr int kClassColours[] = {2, 14, 4, 13};
+// Status codes "0" to "3" are drawn; any other code is not.
 constexpr double kMarkRadius = 240;  // world units
 // A colour no class uses, so the second fill covers the whole new disc.
 constexpr int kPreFillColour = 10;
@@ -22,21 +21,10 @@ constexpr int kPreFillColour = 10;
 using Shape = platform::Screen::MarkShape;
 constexpr Shape kClassShapes[] = {Shape::kRing, Shape::kSquare, Shape::kDisc, Shape::kCross};
 constexpr int kShapeGround = 0;
-// And colours that stay apart where hue does not help: light green,
-// brown, white and light magenta are four clearly different greys (about
-// 207, 97, 255 and 133 of 255, none near the road lines' 170, each at
-// least 3 : 1 against black) and stay apart under red-green colour
-// blindness. Slow traffic, the class that matters most, is the brightest.
-constexpr int kShapeColours[] = {10, 6, 15, 13};
 // No class of the shapes style and nothing of the maps has it.
 constexpr int kShapePreFillColour = 5;
 
 }  // namespace
-
-int ClassColour(MarkStyle style, int status_class) {
-  if (status_class < 0 || status_class > 3) return 0;
-  return style == MarkStyle::kShapes ? kShapeColours[status_class] : kClassColours[status_class];
-}
 
 void DrawLegendShape(platform::Pc& pc, double x, double y, double radius, int status_class) {
   const platform::Screen::Point centre{x, y};
@@ -49,7 +37,7 @@ void PlotDetectors(platform::Pc& pc, MapState& map) { PlotDetectors(pc.screen(),
 void PlotDetectors(platform::Screen& screen, const MapState& map) {
   const WorldWindow& window = map.MapWindow;
   const std::string& status = map.StatusText;
-  const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
+  const int count = DetectorCount(map);
   const int coded = std::min(count, static_cast<int>(status.size()));
   // The marks of each class in table order, found in one pass over the text.
   std::array<std::vector<platform::Screen::Point>, 4> marks;
@@ -74,7 +62,7 @@ void PlotDetectors(platform::Screen& screen, const MapState& map) {
       screen.ShapedMarks(marks[k], kMarkRadius, kClassShapes[k], kShapePreFillColour, kShapeColours[k],
                          kShapeGround);
     else
-      screen.TwiceFilledCircles(marks[k], kMarkRadius, kPreFillColour, kClassColours[k]);
+      screen.TwiceFilledCircles(marks[k], kMarkRadius, kPreFillColour, kClassicColours[k]);
   }
 }
 

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/mouse.h"
+#include "fwymap/region/publication.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "shared/config_record.h"
@@ -246,7 +247,7 @@ void Fetch(AreaMapCall& call) {
     return;
   }
   call.result_line = shared::FirstLine(after.bytes);
-  call.fetch_result = std::string(shared::Columns(call.result_line, 21, 32));
+  call.fetch_result = std::string(shared::ReadResultLine(call.result_line).Result);
 }
 
 // The refresh by itself: the interval of FWYMAP.CFG has passed since the
@@ -256,30 +257,23 @@ bool RefreshDue(const AreaMapCall& call) {
   return minutes > 0 && call.pc.clock().SteadySeconds() - call.fetch_steady >= minutes * 60.0;
 }
 
-// Publishing goes on beside the map: what goes wrong with it is told on
-// the standard error and never stops the station.
+// Publishing goes on beside the map, handed each fetch as it ends.
 void Publish(AreaMapCall& call, bool plotted) {
-  PublishState& publish = call.map.Publish;
-  if (publish.Directory.empty()) return;
-  FetchNote note = NoteOfFetch(call.result_line, call.fetch_time, call.fetch_steady);
-  // The station's own results ("No result", "No states") are the fetch's too.
-  note.ResultText = Cp437ToUtf8(shared::TrimBlanks(call.fetch_result));
-  if (note.ResultText.empty()) note.ResultText = kNoResultLine;
-  std::string problem;
-  if (plotted) {
-    // The map as drawn and plotted, without the prompts, the marker or the
-    // running clock of the station's own screen.
-    const platform::ScreenState* frame = &call.pc.screen().state();
-    auto clean = std::make_unique<platform::Screen>();
-    if (call.kept_map.valid && clean->SetMode(frame->mode) && clean->PutPicture(call.kept_map.picture)) {
-      PlotDetectors(*clean, call.map);
-      frame = &clean->state();
-    }
-    problem = PublishMap(publish, *frame, call.map, note);
-  } else {
-    problem = PublishFailure(publish, note);
+  Publication* publisher = call.map.Publisher;
+  if (publisher == nullptr) return;
+  const bool blank = shared::TrimBlanks(call.fetch_result).empty();
+  const FetchEnd fetch{call.result_line, blank ? kNoResultLine : call.fetch_result, call.fetch_time,
+                       call.fetch_steady};
+  if (!plotted) return publisher->Failed(fetch);
+  // The map as drawn and plotted, without the prompts, the marker or the
+  // running clock of the station's own screen.
+  const platform::ScreenState* frame = &call.pc.screen().state();
+  auto clean = std::make_unique<platform::Screen>();
+  if (call.kept_map.valid && clean->SetMode(frame->mode) && clean->PutPicture(call.kept_map.picture)) {
+    PlotDetectors(*clean, call.map);
+    frame = &clean->state();
   }
-  if (!problem.empty()) std::fprintf(stderr, "fwymap: %s\n", problem.c_str());
+  publisher->Plotted(*frame, call.map, fetch);
 }
 
 // "Last Update: " with the time of the last successful fetch.
@@ -591,10 +585,7 @@ void RunAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse) {
     ShowFileProblem(pc, problem);
     return Leave(pc);
   }
-  if (!map.Options.PublishDirectory.empty()) {
-    std::string publish_problem = StartPublishing(map.Publish, map.Options.PublishDirectory);
-    if (!publish_problem.empty()) std::fprintf(stderr, "fwymap: publishing: %s\n", publish_problem.c_str());
-  }
+  if (map.Publisher != nullptr) map.Publisher->Start(map);
   // A new call redraws and fetches first (the call's own state starts so).
   map.FetchBeforeRedraw = kTrue;
   if (map.FirstShownSteady < 0) map.FirstShownSteady = pc.clock().SteadySeconds();

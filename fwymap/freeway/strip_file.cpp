@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/station_file.h"
 #include "platform/files.h"
 
 namespace freeway {

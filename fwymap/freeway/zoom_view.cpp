@@ -134,7 +134,7 @@ ZoomWindow ComputeZoomWindow(const MapState& map) {
   // the bands, each band on its own.
   float mx = u.XMin;
   int32_t my = shared::RoundToInt32(u.YMin);
-  const int count = std::min(static_cast<int>(map.DetectorCount), kDetectorCapacity);
+  const int count = DetectorCount(map);
   for (int j = 1; j <= count; ++j) {
     if (map.DetectorX[j] <= u.XMax && map.DetectorX[j] >= mx) mx = map.DetectorX[j];
     if (map.DetectorY[j] <= u.YMax && map.DetectorY[j] >= my) my = map.DetectorY[j];

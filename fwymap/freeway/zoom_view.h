@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/freeway/map_state.h"
-#include "fwymap/mouse.h"
+#include "fwymap/region/map_state.h"
+#include "fwymap/mouse/mouse.h"
 #include "platform/pc.h"
 
 namespace freeway {

@@ -1,13 +1,17 @@
-// The open data beside the page: every detector's state as CSV and as
-// GeoJSON, positions in WGS 84 degrees.
+#include "fwymap/publish/open_data.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "fwymap/freeway/map_state.h"
-#include "fwymap/publish/publish.h"
+#include "fwymap/region/detectors.h"
 
-namespace freeway {
+namespace publish {
+
+using freeway::DetectorClass;
+using freeway::DetectorPlace;
+using freeway::DetectorView;
+using freeway::MapState;
 
 namespace {
 
@@ -40,32 +44,10 @@ std::string JsonText(std::string_view text) {
   return out + "\"";
 }
 
-const char* MeaningOf(char status) {
-  switch (status) {
-    case '0': return "above 35 MPH";
-    case '1': return "20 to 35 MPH";
-    case '2': return "below 20 MPH";
-    case '3': return "possible incident";
-    default: return "no data";
-  }
+// The class as a number, "" without data.
+std::string ClassText(DetectorClass k) {
+  return k == DetectorClass::kNoData ? "" : std::to_string(static_cast<int>(k));
 }
-
-char ClassOf(const MapState& map, int j) {
-  char status = j >= 1 && static_cast<size_t>(j) <= map.StatusText.size() ? map.StatusText[j - 1] : 0;
-  return status >= '0' && status <= '3' ? status : 0;
-}
-
-int CountOf(const MapState& map) {
-  int count = static_cast<int>(map.DetectorCount);
-  return count < 0 ? 0 : count > kDetectorCapacity ? kDetectorCapacity : count;
-}
-
-const DetectorPlace& PlaceAt(const std::vector<DetectorPlace>& places, int j) {
-  static const DetectorPlace none;
-  return j >= 1 && static_cast<size_t>(j) <= places.size() ? places[j - 1] : none;
-}
-
-bool HasPosition(const MapState& map, int j) { return map.DetectorX[j] != 0 || map.DetectorY[j] != 0; }
 
 std::string Postmile(const DetectorPlace& place) {
   if (place.Postmile < 0) return "";
@@ -124,16 +106,16 @@ LatLon UtmToLatLon(double easting, double northing) {
 std::string StatesCsv(const MapState& map, const std::vector<DetectorPlace>& places, const FetchNote& fetch) {
   std::string csv = "line,station,latitude,longitude,class,meaning,time,route,direction,location,postmile\r\n";
   const std::string time = CsvField(fetch.DataTime);
-  for (int j = 1; j <= CountOf(map); ++j) {
-    const DetectorPlace& place = PlaceAt(places, j);
-    char status = ClassOf(map, j);
+  for (int j = 1; j <= freeway::DetectorCount(map); ++j) {
+    const DetectorView d = freeway::DetectorAt(map, places, j);
+    const DetectorPlace& place = *d.Place;
     char position[64] = ",";
-    if (HasPosition(map, j)) {
-      LatLon where = UtmToLatLon(map.DetectorX[j], map.DetectorY[j]);
+    if (d.HasPosition) {
+      LatLon where = UtmToLatLon(d.X, d.Y);
       std::snprintf(position, sizeof position, "%.6f,%.6f", where.Latitude, where.Longitude);
     }
     csv += std::to_string(j) + "," + CsvField(place.Name) + "," + position + "," +
-           (status ? std::string(1, status) : "") + "," + MeaningOf(status) + "," + time + "," +
+           ClassText(d.Class) + "," + freeway::ClassMeaning(d.Class) + "," + time + "," +
            (place.Route > 0 ? std::to_string(place.Route) : "") + "," + DirectionText(place) + "," +
            CsvField(place.Location) + "," + Postmile(place) + "\r\n";
   }
@@ -144,11 +126,11 @@ std::string StatesGeoJson(const MapState& map, const std::vector<DetectorPlace>&
   std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
   const std::string time = fetch.HaveData ? JsonText(IsoTime(fetch)) : "null";
   bool first = true;
-  for (int j = 1; j <= CountOf(map); ++j) {
-    if (!HasPosition(map, j)) continue;  // a feature is a place
-    const DetectorPlace& place = PlaceAt(places, j);
-    char status = ClassOf(map, j);
-    LatLon where = UtmToLatLon(map.DetectorX[j], map.DetectorY[j]);
+  for (int j = 1; j <= freeway::DetectorCount(map); ++j) {
+    const DetectorView d = freeway::DetectorAt(map, places, j);
+    if (!d.HasPosition) continue;  // a feature is a place
+    const DetectorPlace& place = *d.Place;
+    LatLon where = UtmToLatLon(d.X, d.Y);
     char point[96];
     std::snprintf(point, sizeof point, "[%.6f,%.6f]", where.Longitude, where.Latitude);
     json += first ? "\n" : ",\n";
@@ -159,10 +141,10 @@ std::string StatesGeoJson(const MapState& map, const std::vector<DetectorPlace>&
             ",\"direction\":" + (place.Direction ? JsonText(DirectionText(place)) : "null") +
             ",\"location\":" + (place.Location.empty() ? "null" : JsonText(place.Location)) +
             ",\"postmile\":" + (place.Postmile < 0 ? "null" : Postmile(place)) +
-            ",\"class\":" + (status ? std::string(1, status) : "null") +
-            ",\"meaning\":" + JsonText(MeaningOf(status)) + ",\"time\":" + time + "}}";
+            ",\"class\":" + (d.Class == DetectorClass::kNoData ? "null" : ClassText(d.Class)) +
+            ",\"meaning\":" + JsonText(freeway::ClassMeaning(d.Class)) + ",\"time\":" + time + "}}";
   }
   return json + "\n]}\n";
 }
 
-}  // namespace freeway
+}  // namespace publish

@@ -1,29 +1,21 @@
-// The published page: the summary, the times with their zone and the data's
-// age, the vector map with its legend, the slow stretches and the open data.
 // It loads nothing from elsewhere; its one script is written into it.
+#include "fwymap/publish/page.h"
+
 #include <cstdio>
 #include <string>
 
-#include "fwymap/freeway/freeway.h"
-#include "fwymap/publish/publish.h"
 #include "fwymap/publish/text.h"
-#include "platform/zone.h"
+#include "fwymap/region/detectors.h"
 
-namespace freeway {
+namespace publish {
+
+using freeway::DetectorClass;
+using freeway::MarkStyle;
 
 namespace {
 
 std::string Count(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string AgeText(double seconds) {
-  long minutes = seconds > 0 ? static_cast<long>(seconds / 60) : 0;
-  if (minutes < 1) return "less than a minute";
-  if (minutes < 60) return Count(minutes, "minute", "minutes");
-  std::string text = Count(minutes / 60, "hour", "hours");
-  if (minutes % 60 != 0) text += " " + Count(minutes % 60, "minute", "minutes");
-  return text;
 }
 
 std::string TimeHtml(const platform::LocalTime& when, const char* id = nullptr) {
@@ -78,24 +70,34 @@ std::string SlowHtml(const SlowList& list) {
   return html + "</section>\n";
 }
 
-const char* const kClassNames[] = {"above 35 MPH", "20 to 35 MPH", "below 20 MPH", "possible incident"};
 const char* const kColourNames[] = {"green", "yellow", "red", "magenta"};
 const char* const kShapeNames[] = {"ring", "square", "disc", "cross"};
 
-std::string LegendHtml(const PublishState& state) {
+std::string LegendHtml(const PublishedMap& map) {
   std::string html = "<ul class=\"legend\" aria-label=\"Legend\">\n";
-  for (int k = 0; k < 5; ++k) {
-    long count = static_cast<size_t>(k) < state.ClassCounts.size() ? state.ClassCounts[k] : 0;
-    std::string look = k == 4 ? "small grey ring" : std::string(kColourNames[k]) + " " +
-                                                       (state.MapShapes ? kShapeNames[k] : "disc");
-    html += "<li><span class=\"key k" + std::to_string(k) + (state.MapShapes ? " s" : "") +
-            "\" aria-hidden=\"true\"></span>" + (k == 4 ? "no data" : kClassNames[k]) + " (" + look +
-            "): " + Thousands(count) + "</li>\n";
+  for (int k = 0; k <= freeway::kStateClasses; ++k) {
+    long count = static_cast<size_t>(k) < map.ClassCounts.size() ? map.ClassCounts[k] : 0;
+    std::string look = k == freeway::kStateClasses ? "small grey ring"
+                                                   : std::string(kColourNames[k]) + " " +
+                                                         (map.Shapes ? kShapeNames[k] : "disc");
+    html += "<li><span class=\"key k" + std::to_string(k) + (map.Shapes ? " s" : "") +
+            "\" aria-hidden=\"true\"></span>" + freeway::ClassMeaning(static_cast<DetectorClass>(k)) + " (" +
+            look + "): " + Thousands(count) + "</li>\n";
   }
   return html + "</ul>\n";
 }
 
 }  // namespace
+
+std::string AgeText(double seconds) {
+  long minutes = seconds > 0 ? static_cast<long>(seconds / 60) : 0;
+  if (minutes < 1) return "less than a minute";
+  if (minutes < 60) return Count(minutes, "minute", "minutes");
+  if (minutes >= 48 * 60) return Count(minutes / (24 * 60), "day", "days");
+  std::string text = Count(minutes / 60, "hour", "hours");
+  if (minutes % 60 != 0) text += " " + Count(minutes % 60, "minute", "minutes");
+  return text;
+}
 
 std::string VectorMapLabel(const SlowList& list) {
   std::string text;
@@ -130,8 +132,9 @@ constexpr const char* kStyle =
     ".s.k1{border-radius:0}.s.k3{border-radius:0;transform:rotate(45deg)}\n"
     "#summary{font-size:1.15em;font-weight:bold}\n";
 
-// Works out the data's age when the page is looked at, and every minute
-// takes the new page's parts in place, so a reader keeps their place.
+// Works out the data's age when the page is looked at, in the words of
+// AgeText, and every minute takes the new page's parts in place, so a
+// reader keeps their place.
 constexpr const char* kScript = R"(<script>
 (function () {
   var OLD = %OLD%;
@@ -170,12 +173,13 @@ constexpr const char* kScript = R"(<script>
 )";
 
 // The legend's keys in the marks' own colours.
-std::string KeyColours(const PublishState& state) {
+std::string KeyColours(const PublishedMap& map) {
   std::string css;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < freeway::kStateClasses; ++k) {
     char rule[64];
-    uint32_t rgb = platform::PaletteRgb(platform::VideoMode::kVga640x480,
-                                        ClassColour(state.MapShapes ? MarkStyle::kShapes : MarkStyle::kClassic, k));
+    uint32_t rgb = platform::PaletteRgb(
+        platform::VideoMode::kVga640x480,
+        freeway::ClassColour(map.Shapes ? MarkStyle::kShapes : MarkStyle::kClassic, k));
     std::snprintf(rule, sizeof rule, ".k%d{background:#%06X}", k, rgb & 0xFFFFFF);
     css += rule;
   }
@@ -191,24 +195,7 @@ std::string Script() {
 
 }  // namespace
 
-PageTime PageTimeOf(const platform::LocalTime& when) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", when.month, when.day, when.year, when.hour,
-                when.minute, when.second);
-  PageTime time{text, ""};
-  platform::ZoneOfTime zone = platform::ZoneAt(when);
-  if (!zone.Known) return time;
-  if (!zone.Abbreviation.empty()) time.Text += " " + zone.Abbreviation;
-  int offset = zone.OffsetSeconds < 0 ? -zone.OffsetSeconds : zone.OffsetSeconds;
-  char machine[48];
-  std::snprintf(machine, sizeof machine, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", when.year, when.month, when.day,
-                when.hour, when.minute, when.second, zone.OffsetSeconds < 0 ? '-' : '+', offset / 3600,
-                offset % 3600 / 60);
-  time.Machine = machine;
-  return time;
-}
-
-std::string PageHtml(const PublishState& state, const FetchNote& last, bool stale) {
+std::string PageHtml(const PublishedMap& map, const FetchNote& last, bool stale) {
   std::string html = std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
                      "<noscript><meta http-equiv=\"refresh\" content=\"" + std::to_string(kPageReloadSeconds) +
                      "\"></noscript>\n"
@@ -216,30 +203,30 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
                      "<title>Freeway status</title>\n"
                      // No icon, or a browser asks the server's root for one.
                      "<link rel=\"icon\" href=\"data:,\">\n<style>\n" +
-                     kStyle + KeyColours(state) + "</style>\n</head>\n<body>\n<main>\n<h1>Freeway status</h1>\n<div id=\"status\">\n";
-  if (!state.HaveMap) {
+                     kStyle + KeyColours(map) + "</style>\n</head>\n<body>\n<main>\n<h1>Freeway status</h1>\n<div id=\"status\">\n";
+  if (!map.Have) {
     html += "<p id=\"summary\">No map yet: no fetch has brought data since the station started.</p>\n";
   } else {
-    const FetchNote& map = state.MapFetch;
-    html += "<p id=\"summary\">" + HtmlText(SlowSummary(state.MapSlow)) + "</p>\n";
+    const FetchNote& fetch = map.Fetch;
+    html += "<p id=\"summary\">" + HtmlText(SlowSummary(map.Slow)) + "</p>\n";
     html += std::string("<p id=\"age\"") + (stale ? " class=\"old\"" : "") + ">Data of " +
-            TimeHtml(map.HaveData ? map.Data : map.When, "data-time") + ", fetched at " + TimeHtml(map.When);
-    if (stale) html += ": " + AgeText(last.SteadySeconds - map.SteadySeconds) + " old at the last fetch";
+            TimeHtml(fetch.HaveData ? fetch.Data : fetch.When, "data-time") + ", fetched at " + TimeHtml(fetch.When);
+    if (stale) html += ": " + AgeText(last.SteadySeconds - fetch.SteadySeconds) + " old at the last fetch";
     html += ". <span id=\"age-now\"></span></p>\n";
   }
   html += "<p id=\"result\">Last fetch: " + HtmlText(last.ResultText) + " at " + TimeHtml(last.When) + "</p>\n";
   html += "</div>\n<div id=\"map-part\">\n";
-  if (state.HaveMap) {
-    html += "<h2>Map</h2>\n" + state.MapSvg + LegendHtml(state);
-    platform::ModeGeometry geometry = platform::GeometryOf(state.MapMode);
+  if (map.Have) {
+    html += "<h2>Map</h2>\n" + map.Svg + LegendHtml(map);
+    platform::ModeGeometry geometry = platform::GeometryOf(map.Mode);
     html += "<details>\n<summary>The station's own picture of the map</summary>\n<p><img id=\"map\" src=\"" +
-            std::string(kPublishedPicture) + "?" + std::to_string(state.MapSerial) + "\" width=\"" +
+            std::string(kPublishedPicture) + "?" + std::to_string(map.Serial) + "\" width=\"" +
             std::to_string(geometry.width) + "\" height=\"" + std::to_string(geometry.height) + "\" alt=\"" +
-            HtmlText("The station's area map: " + VectorMapLabel(state.MapSlow)) + "\"></p>\n</details>\n";
+            HtmlText("The station's area map: " + VectorMapLabel(map.Slow)) + "\"></p>\n</details>\n";
   }
   html += "</div>\n";
-  if (state.HaveMap) {
-    html += SlowHtml(state.MapSlow);
+  if (map.Have) {
+    html += SlowHtml(map.Slow);
     html += "<section id=\"data\" aria-labelledby=\"data-title\">\n<h2 id=\"data-title\">Open data</h2>\n<ul>\n"
             "<li><a href=\"" + std::string(kPublishedStates) + "\">Every detector's state (CSV)</a></li>\n"
             "<li><a href=\"" + std::string(kPublishedGeoJson) + "\">Every detector's state (GeoJSON)</a></li>\n"
@@ -250,4 +237,4 @@ std::string PageHtml(const PublishState& state, const FetchNote& last, bool stal
   return html;
 }
 
-}  // namespace freeway
+}  // namespace publish

@@ -1,5 +1,5 @@
-// The slow stretches: runs of slow detectors along each road, named by
-// their places, worst first.
+#include "fwymap/publish/slow_stretches.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
-#include "fwymap/publish/publish.h"
+#include "fwymap/region/detectors.h"
 
-namespace freeway {
+namespace publish {
+
+using freeway::DetectorAt;
+using freeway::DetectorClass;
+using freeway::DetectorPlace;
+using freeway::DetectorView;
 
 namespace {
 
@@ -20,25 +24,9 @@ constexpr double kMetresPerMile = 1609.344;
 // detector gone quiet does not cut a queue in two.
 constexpr int kBridgedGap = 1;
 
-const DetectorPlace& PlaceAt(const std::vector<DetectorPlace>& places, int j) {
-  static const DetectorPlace none;
-  return j >= 1 && static_cast<size_t>(j) <= places.size() ? places[j - 1] : none;
-}
-
-char StatusOf(const MapState& map, int j) {
-  return j >= 1 && static_cast<size_t>(j) <= map.StatusText.size() ? map.StatusText[j - 1] : 0;
-}
-
-bool Shown(const MapState& map, int j) {
-  const WorldWindow& area = map.AreaExtent;
-  if (map.DetectorX[j] == 0 && map.DetectorY[j] == 0) return false;  // no position
-  return map.DetectorX[j] >= area.XMin && map.DetectorX[j] <= area.XMax && map.DetectorY[j] >= area.YMin &&
-         map.DetectorY[j] <= area.YMax;
-}
-
 // How a detector is named at the end of a stretch: its place, else its station.
 std::string EndName(const DetectorPlace& place) {
-  if (!place.Location.empty()) return PlaceText(place.Location);
+  if (!place.Location.empty()) return freeway::PlaceText(place.Location);
   if (!place.Station.empty()) return "station " + place.Station;
   return place.Name;
 }
@@ -66,14 +54,17 @@ std::string StretchTitle(const SlowStretch& s) {
   return title + ", " + MilesText(s.Miles);
 }
 
-SlowList FindSlowStretches(const MapState& map, const std::vector<DetectorPlace>& places) {
-  int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
+SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<DetectorPlace>& places) {
+  const int count = freeway::DetectorCount(map);
+  std::vector<DetectorView> detectors_of(count + 1);
+  for (int j = 1; j <= count; ++j) detectors_of[j] = DetectorAt(map, places, j);
+  auto at = [&](int j) -> const DetectorView& { return detectors_of[j]; };
   // The detectors of each road, in file order, then along the road where
   // every one of them has a postmile.
   std::map<std::pair<int, char>, std::vector<int>> roads;
   std::vector<std::pair<int, char>> order;
   for (int j = 1; j <= count; ++j) {
-    const DetectorPlace& place = PlaceAt(places, j);
+    const DetectorPlace& place = *at(j).Place;
     std::pair<int, char> key{place.Route, place.Direction};
     if (place.Route == 0 || place.Direction == 0) key = {0, 0};
     auto [it, added] = roads.try_emplace(key);
@@ -85,16 +76,16 @@ SlowList FindSlowStretches(const MapState& map, const std::vector<DetectorPlace>
   for (const auto& key : order) {
     std::vector<int>& detectors = roads[key];
     bool postmiles = key.first != 0;
-    for (int j : detectors) postmiles = postmiles && PlaceAt(places, j).Postmile >= 0;
+    for (int j : detectors) postmiles = postmiles && at(j).Place->Postmile >= 0;
     if (postmiles) {
       // In the order of travel: postmiles grow northward and eastward.
       bool forward = key.second == 'N' || key.second == 'E';
       std::stable_sort(detectors.begin(), detectors.end(), [&](int a, int b) {
-        double pa = PlaceAt(places, a).Postmile, pb = PlaceAt(places, b).Postmile;
+        double pa = at(a).Place->Postmile, pb = at(b).Place->Postmile;
         return forward ? pa < pb : pa > pb;
       });
     }
-    const std::string road = RoadName(key.first, key.second);
+    const std::string road = freeway::RoadName(key.first, key.second);
     std::vector<int> run;  // the slow detectors of the run in hand
     int gap = 0;
     auto end_run = [&] {
@@ -103,16 +94,15 @@ SlowList FindSlowStretches(const MapState& map, const std::vector<DetectorPlace>
       s.Road = road;
       s.FirstDetector = run.front();
       s.LastDetector = run.back();
-      for (int j : run) (StatusOf(map, j) == '2' ? s.Slow : s.Incident) += 1;
-      const DetectorPlace& first = PlaceAt(places, s.FirstDetector);
-      const DetectorPlace& last = PlaceAt(places, s.LastDetector);
+      for (int j : run) (at(j).Class == DetectorClass::kBelow20 ? s.Slow : s.Incident) += 1;
+      const DetectorPlace& first = *at(s.FirstDetector).Place;
+      const DetectorPlace& last = *at(s.LastDetector).Place;
       if (first.Postmile >= 0 && last.Postmile >= 0) {
         s.Miles = std::abs(last.Postmile - first.Postmile);
       } else {
         double metres = 0;
         for (size_t i = 1; i < run.size(); ++i)
-          metres += std::hypot(map.DetectorX[run[i]] - map.DetectorX[run[i - 1]],
-                               static_cast<double>(map.DetectorY[run[i]] - map.DetectorY[run[i - 1]]));
+          metres += std::hypot(at(run[i]).X - at(run[i - 1]).X, static_cast<double>(at(run[i]).Y - at(run[i - 1]).Y));
         s.Miles = metres / kMetresPerMile;
       }
       s.From = EndName(first);
@@ -121,9 +111,9 @@ SlowList FindSlowStretches(const MapState& map, const std::vector<DetectorPlace>
       run.clear();
     };
     for (int j : detectors) {
-      char status = StatusOf(map, j);
-      bool known = status >= '0' && status <= '3';
-      if (!Shown(map, j) || (known && status < '2')) {
+      const DetectorClass k = at(j).Class;
+      const bool known = k != DetectorClass::kNoData;
+      if (!at(j).Shown || k == DetectorClass::kAbove35 || k == DetectorClass::k20To35) {
         end_run();
         gap = 0;
         continue;
@@ -176,4 +166,4 @@ std::string SlowSummary(const SlowList& list) {
   return text + ".";
 }
 
-}  // namespace freeway
+}  // namespace publish

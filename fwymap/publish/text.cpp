@@ -1,6 +1,6 @@
 #include "fwymap/publish/text.h"
 
-namespace freeway {
+namespace publish {
 
 std::string HtmlText(std::string_view text) {
   std::string out;
@@ -17,4 +17,4 @@ std::string HtmlText(std::string_view text) {
   return out;
 }
 
-}  // namespace freeway
+}  // namespace publish

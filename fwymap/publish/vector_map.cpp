@@ -1,16 +1,24 @@
-// The page's vector map: the coast, the freeway lines and every detector on
-// the map in its class's colour (and shape), each direction on its own
-// side of the road, each mark titled with its place and class.
+// Each direction on its own side of the road, each mark titled with its
+// place and class.
+#include "fwymap/publish/vector_map.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "fwymap/freeway/freeway.h"
-#include "fwymap/publish/publish.h"
 #include "fwymap/publish/text.h"
+#include "fwymap/region/detectors.h"
+#include "platform/screen.h"
 
-namespace freeway {
+namespace publish {
+
+using freeway::DetectorClass;
+using freeway::DetectorPlace;
+using freeway::DetectorView;
+using freeway::MapState;
+using freeway::MarkStyle;
+using freeway::WorldWindow;
 
 namespace {
 
@@ -39,22 +47,24 @@ struct Projector {
   double Y(double northing) const { return (area.YMax - northing) / kUnit; }
 };
 
-const char* const kMeanings[] = {"above 35 MPH", "20 to 35 MPH", "below 20 MPH", "possible incident"};
-
-// The unit vector of travel at detector j in map units (x east, y down).
-void TravelAt(const MapState& map, const std::vector<DetectorPlace>& places, int count, int j, double& dx,
+// The unit vector of travel at detector `d` in map units (x east, y down).
+void TravelAt(const MapState& map, const std::vector<DetectorPlace>& places, const DetectorView& d, double& dx,
               double& dy) {
-  const DetectorPlace& place = places[j - 1];
+  const DetectorPlace& place = *d.Place;
+  const int count = freeway::DetectorCount(map);
   auto same = [&](int k) {
-    return k >= 1 && k <= count && static_cast<size_t>(k) <= places.size() && places[k - 1].Route == place.Route &&
-           places[k - 1].Direction == place.Direction && (map.DetectorX[k] != 0 || map.DetectorY[k] != 0);
+    if (k < 1 || k > count || static_cast<size_t>(k) > places.size()) return false;
+    const DetectorView other = freeway::DetectorAt(map, places, k);
+    return other.Place->Route == place.Route && other.Place->Direction == place.Direction && other.HasPosition;
   };
   // Sensor.utm lists each direction in its order of travel.
-  int before = same(j - 1) ? j - 1 : j, after = same(j + 1) ? j + 1 : j;
-  dx = map.DetectorX[after] - map.DetectorX[before];
-  dy = -(static_cast<double>(map.DetectorY[after]) - map.DetectorY[before]);
+  const int j = d.Index;
+  const DetectorView before = freeway::DetectorAt(map, places, same(j - 1) ? j - 1 : j);
+  const DetectorView after = freeway::DetectorAt(map, places, same(j + 1) ? j + 1 : j);
+  dx = after.X - before.X;
+  dy = -(static_cast<double>(after.Y) - before.Y);
   double length = std::hypot(dx, dy);
-  if (before == after || length < 1) {
+  if (before.Index == after.Index || length < 1) {
     dx = place.Direction == 'E' ? 1 : place.Direction == 'W' ? -1 : 0;
     dy = place.Direction == 'S' ? 1 : place.Direction == 'N' ? -1 : 0;
     return;
@@ -64,16 +74,18 @@ void TravelAt(const MapState& map, const std::vector<DetectorPlace>& places, int
 }
 
 std::string MarkTitle(const DetectorPlace& place, const char* meaning) {
-  std::string title = RoadName(place.Route, place.Direction);
+  std::string title = freeway::RoadName(place.Route, place.Direction);
   if (title == "other") title = place.Name;
-  if (!place.Location.empty()) title += " at " + PlaceText(place.Location);
+  if (!place.Location.empty()) title += " at " + freeway::PlaceText(place.Location);
   if (!place.Station.empty()) title += " (station " + place.Station + ")";
   return title + ": " + meaning;
 }
 
 }  // namespace
 
-std::string VectorMapSvg(const MapState& map, const PublishState& state, const std::string& label) {
+std::string VectorMapSvg(const MapState& map, const std::vector<DetectorPlace>& places,
+                         const std::vector<RoadLine>& lines, const std::vector<freeway::MapLabel>& labels,
+                         const std::string& label) {
   const WorldWindow& area = map.AreaExtent;
   const Projector p{area};
   const double width = (area.XMax - area.XMin) / kUnit, height = (area.YMax - area.YMin) / kUnit;
@@ -81,8 +93,8 @@ std::string VectorMapSvg(const MapState& map, const PublishState& state, const s
   const bool shapes = style == MarkStyle::kShapes;
   std::string svg = "<svg id=\"vector-map\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Number(width) +
                     " " + Number(height) + "\" role=\"img\" aria-label=\"" + HtmlText(label) + "\">\n<style>";
-  for (int k = 0; k < 4; ++k) {
-    std::string colour = Hex(platform::PaletteRgb(platform::VideoMode::kVga640x480, ClassColour(style, k)));
+  for (int k = 0; k < freeway::kStateClasses; ++k) {
+    std::string colour = Hex(platform::PaletteRgb(platform::VideoMode::kVga640x480, freeway::ClassColour(style, k)));
     svg += ".c" + std::to_string(k) + "{fill:" + colour + ";stroke:" + colour + "}";
   }
   svg += ".nd{fill:none;stroke:#AAAAAA;stroke-width:0.4}.o{fill:none;stroke-width:1.6}"
@@ -92,36 +104,34 @@ std::string VectorMapSvg(const MapState& map, const PublishState& state, const s
   svg += "<rect width=\"" + Number(width) + "\" height=\"" + Number(height) + "\" fill=\"#000000\"/>\n";
   // The coast, pieces of two points from the first.
   std::string coast;
-  int points = std::clamp(static_cast<int>(map.CoastCount) - 1, 0, kCoastCapacity);
+  int points = std::clamp(static_cast<int>(map.CoastCount) - 1, 0, freeway::kCoastCapacity);
   for (int i = 1; i + 1 <= points; i += 2)
     coast += "M" + Number(p.X(map.CoastX[i])) + " " + Number(p.Y(map.CoastY[i])) + "L" +
              Number(p.X(map.CoastX[i + 1])) + " " + Number(p.Y(map.CoastY[i + 1]));
   if (!coast.empty()) svg += "<path class=\"coast\" d=\"" + coast + "\"/>\n";
-  std::string lines;
-  for (const PublishState::Line& l : state.Lines)
-    lines += "M" + Number(p.X(l.X1)) + " " + Number(p.Y(l.Y1)) + "L" + Number(p.X(l.X2)) + " " + Number(p.Y(l.Y2));
-  if (!lines.empty()) svg += "<path class=\"fwy\" d=\"" + lines + "\"/>\n";
-  for (const MapLabel& label_cell : state.Labels) {
+  std::string road;
+  for (const RoadLine& l : lines)
+    road += "M" + Number(p.X(l.X1)) + " " + Number(p.Y(l.Y1)) + "L" + Number(p.X(l.X2)) + " " + Number(p.Y(l.Y2));
+  if (!road.empty()) svg += "<path class=\"fwy\" d=\"" + road + "\"/>\n";
+  for (const freeway::MapLabel& label_cell : labels) {
     double x = width * (label_cell.Column - 1) / 80, y = height * label_cell.Row / 30 - 3;
     svg += "<text class=\"place\" x=\"" + Number(x) + "\" y=\"" + Number(y) + "\">" + HtmlText(label_cell.Text) +
            "</text>\n";
   }
   // Marks without data first, then by class, so a higher class lies on top.
-  const int count = std::clamp(static_cast<int>(map.DetectorCount), 0, kDetectorCapacity);
+  const int count = freeway::DetectorCount(map);
   std::string marks[5];
   for (int j = 1; j <= count; ++j) {
-    double x = map.DetectorX[j], y = map.DetectorY[j];
-    if ((x == 0 && y == 0) || x < area.XMin || x > area.XMax || y < area.YMin || y > area.YMax) continue;
-    static const DetectorPlace none;
-    const DetectorPlace& place = static_cast<size_t>(j) <= state.Places.size() ? state.Places[j - 1] : none;
-    char status = static_cast<size_t>(j) <= map.StatusText.size() ? map.StatusText[j - 1] : 0;
-    int k = status >= '0' && status <= '3' ? status - '0' : -1;
+    const DetectorView d = freeway::DetectorAt(map, places, j);
+    if (!d.Shown) continue;
+    const double x = d.X, y = d.Y;
+    const int k = d.Class == DetectorClass::kNoData ? -1 : static_cast<int>(d.Class);
     double dx = 0, dy = 0;
-    if (static_cast<size_t>(j) <= state.Places.size()) TravelAt(map, state.Places, count, j, dx, dy);
+    if (static_cast<size_t>(j) <= places.size()) TravelAt(map, places, d, dx, dy);
     // Right of travel, on a screen whose y grows downward: (-dy, dx).
     const double cx = p.X(x) - dy * kSideOffset, cy = p.Y(y) + dx * kSideOffset;
     const std::string title =
-        "<title>" + HtmlText(MarkTitle(place, k < 0 ? "no data" : kMeanings[k])) + "</title>";
+        "<title>" + HtmlText(MarkTitle(*d.Place, freeway::ClassMeaning(d.Class))) + "</title>";
     const std::string at = " cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\"";
     std::string& out = marks[k + 1];
     if (k < 0) {
@@ -146,4 +156,4 @@ std::string VectorMapSvg(const MapState& map, const PublishState& state, const s
   return svg + "</svg>\n";
 }
 
-}  // namespace freeway
+}  // namespace publish

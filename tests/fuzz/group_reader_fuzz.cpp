@@ -5,8 +5,8 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/freeway/group_reader.h"
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/group_reader.h"
+#include "fwymap/region/station_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

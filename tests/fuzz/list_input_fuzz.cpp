@@ -4,7 +4,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/station_file.h"
 #include "shared/list_input.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(message && *message == bytes, "the message file not read back whole");
   std::string first = shared::FirstLine(*message);
   fuzz::Require(first.find('\r') == std::string::npos && first.size() <= size, "a first line past its CR");
-  std::string_view fetch_result = shared::Columns(first, 21, 32);
+  std::string_view fetch_result = shared::ReadResultLine(first).Result;
   fuzz::Require(fetch_result.size() <= 12, "an outcome field longer than 12 characters");
   if (fetch_result.substr(0, 2) != "OK") return 0;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/station_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/publish/publish.h"
-#include "fwymap/freeway/station_file.h"
-#include "fwymap/freeway/station_options.h"
+#include "fwymap/region/station_file.h"
+#include "fwymap/region/station_options.h"
 #include "fwymap/freeway/zoom_view.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
@@ -120,16 +120,16 @@ bool DrawStationMap(platform::Pc& pc, freeway::MapState& map) {
 
 // The three files of the publish directory, after the fetch of Brevanor.msg.
 bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& directory) {
-  freeway::PublishState state;
-  if (!Ok(freeway::StartPublishing(state, directory))) return false;
+  publish::PublishState state;
+  if (!Ok(publish::StartPublishing(state, directory))) return false;
   std::string message;
   std::optional<std::string> result = freeway::ReadStationFile("Brevanor.msg", shared::kResultMessageFileBytes, message);
   if (!Ok(message)) return false;
-  freeway::FetchNote fetch =
-      freeway::NoteOfFetch(shared::FirstLine(*result), pc.clock().Now(), pc.clock().SteadySeconds());
+  publish::FetchNote fetch =
+      publish::NoteOfFetch(shared::FirstLine(*result), pc.clock().Now(), pc.clock().SteadySeconds());
   if (fetch.ResultText.rfind("OK", 0) == 0)
-    return Ok(freeway::PublishMap(state, pc.screen().state(), map, fetch));
-  return Ok(freeway::PublishFailure(state, fetch));
+    return Ok(publish::PublishMap(state, pc.screen().state(), map, fetch));
+  return Ok(publish::PublishFailure(state, fetch));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-// The files of the station directory as the map side reads them.
+// The files of the station directory, read whole within their bounds.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "fwymap/freeway/map_state.h"
 
 namespace freeway {
 
@@ -12,8 +10,6 @@ namespace freeway {
 // a geometry file is given 256 bytes): a larger file is none of its kind, a
 // device or a runaway copy, and is refused before it is read.
 constexpr uint64_t kGeometryLineBytes = 256;
-constexpr uint64_t kCoastFileBytes = kCoastCapacity / 2 * 4 * kGeometryLineBytes;
-constexpr uint64_t kDetectorFileBytes = (kDetectorCapacity + 1) * kGeometryLineBytes;
 constexpr uint64_t kExtentFileBytes = 64 * 1024;
 constexpr uint64_t kLabelFileBytes = 256 * 1024;
 

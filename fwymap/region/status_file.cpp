@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/tables.h"
 #include "shared/sensor_status.h"
 
 namespace freeway {

@@ -1,13 +1,15 @@
-// The shared state of the map module: one record for the whole run.
+// The region as the station holds it: one record for the whole run, read
+// by the map's screens and by whoever publishes the map.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "fwymap/publish/publish.h"
-#include "fwymap/freeway/station_options.h"
+#include "fwymap/region/station_options.h"
 
 namespace freeway {
+
+class Publication;
 
 // Flags are 16-bit integers: -1 true, 0 false.
 using Flag = int16_t;
@@ -59,10 +61,10 @@ struct MapState {
   ZoomPoint Zoom;
   int16_t KeyCode = 0;
 
-  // The station's own settings (FWYMAP.CFG), read when the program starts,
-  // and what publishing keeps between fetches.
+  // The station's own settings (FWYMAP.CFG), read when the program starts.
   StationOptions Options;
-  PublishState Publish;
+  // Who the area map hands each fetch over to; none: nothing is published.
+  Publication* Publisher = nullptr;
   // On the steady clock: when the states on show were fetched (-1: none
   // yet), and when the map was first shown (the age of no data at all).
   double GoodDataSteady = -1;

@@ -1,4 +1,4 @@
-#include "fwymap/mouse.h"
+#include "fwymap/mouse/mouse.h"
 
 #include "shared/decimal.h"
 

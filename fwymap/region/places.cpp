@@ -1,12 +1,12 @@
-// Where each detector is: its Sensor.utm name, the region's Sensor.loc, and
-// the station's text in UTF-8.
+// Where each detector is, and the station's text in UTF-8.
+#include "fwymap/region/places.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "fwymap/freeway/map_state.h"
-#include "fwymap/publish/publish.h"
+#include "fwymap/region/map_state.h"
 #include "shared/lines.h"
 
 namespace freeway {

@@ -6,28 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/station_file.h"
-#include "fwymap/freeway/group_reader.h"
+#include "fwymap/region/tables.h"
+#include "fwymap/region/group_reader.h"
 #include "platform/files.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"
 
 namespace freeway {
-
-std::string FileProblem(const std::string& name, int error_number) {
-  return error_number == ENOENT ? name + " is missing"
-                                : name + " cannot be read: " + platform::ErrorText(error_number);
-}
-
-std::optional<std::string> ReadStationFile(const std::string& name, uint64_t max_bytes,
-                                           std::string& message) {
-  errno = 0;
-  std::optional<std::string> bytes = platform::ReadWholeFile(name, max_bytes);
-  if (!bytes) message = FileProblem(name, errno);
-  return bytes;
-}
 
 std::string ReadCoastTable(MapState& map) {
   map.CoastCount = 1;

@@ -1,12 +1,12 @@
 // FWYMAP.CFG: the refresh by itself, the publish directory, the mark style
 // and the kiosk.
-#include "fwymap/freeway/station_options.h"
+#include "fwymap/region/station_options.h"
 
 #include <cerrno>
 #include <charconv>
 #include <optional>
 
-#include "fwymap/freeway/station_file.h"
+#include "fwymap/region/station_file.h"
 #include "platform/files.h"
 #include "shared/lines.h"
 
