@@ -181,6 +181,7 @@ std::string HelpText() {
       ScenarioHelp() +
       "  -q, --quiet          print only errors\n"
       "  -h, --help           show this help and exit\n"
+      "  --version            show the version and exit\n"
       "\n"
       "What the modem knows: AT, ATZ, AT&F, ATE0/ATE1 (echo, on by default),\n"
       "ATV0/ATV1 (numeric or verbose result codes, verbose by default: CR LF text\n"
