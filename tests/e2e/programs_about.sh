@@ -23,7 +23,7 @@ mkdir "$station"
 cp "$SRC_DIR"/data/*.utm "$SRC_DIR"/data/*.txt "$station/"
 printf 'COM12400    555 0147         FWY001Y' > "$station/BREVANOR.INI"
 ln -s "$work/no-such-modem" "$station/COM1"
-look() { (cd "$station" && find . -printf '%p %y %s %m %T@ %l\n' | sort && md5sum ./* 2>/dev/null); }
+look() { (cd "$station" && find . -printf '%p %y %s %m %T@ %l\n' | sort && find . -type f -exec md5sum {} + | sort); }
 look > "$work/before"
 
 while read -r name path; do
