@@ -16,8 +16,8 @@ from modemsim_client import *
 REQUEST = b"FFWY001" + b" " * 248 + b"\r"   # the longest request line
 centre = Sim(sys.argv[1], "--centre-only", "--serve-centre", "0", "--detectors", "100", wait_for_link=None)
 
-def connect():
-    s = socket.create_connection(("127.0.0.1", port), timeout=real(600))
+def connect(source="127.0.0.1"):
+    s = socket.create_connection(("127.0.0.1", port), timeout=real(600), source_address=(source, 0))
     return s
 
 def served(what):
@@ -83,14 +83,15 @@ try:
     check(time.time() - silent_since > real(50), "silent callers were dropped after only %.0f s" %
           ((time.time() - silent_since) * SPEEDUP))
     # Reading it would make it a caller like the others: the log tells.
-    centre.wait_for_log(r"caller 8 silent for a minute, dropped", timeout=real(90))  # 4 silent, 3 served, then it
+    centre.wait_for_log(r"caller 8 neither made a request nor took its answers for a minute, dropped", timeout=real(90))  # 4 silent, 3 served, then it
     greedy.close()
 
-    # As many silent callers as the data centre takes: one more is turned
-    # away, and once they have been dropped a caller is served again.
-    full = [connect() for _ in range(16)]
+    # As many silent callers as the data centre takes (from two addresses,
+    # each its half): one more is turned away, and once they have been
+    # dropped a caller is served again.
+    full = [connect("127.0.0.%d" % (2 + n % 2)) for n in range(16)]
     time.sleep(0.2)
-    extra = connect()
+    extra = connect("127.0.0.4")
     check(hung_up(extra, 2), "a caller beyond the limit was taken")
     for s in full:
         check(hung_up(s, real(90)), "a silent caller was kept past a minute")
