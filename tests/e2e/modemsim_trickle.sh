@@ -17,30 +17,6 @@ from modemsim_client import *
 
 centre = Sim(sys.argv[1], "--centre-only", "--serve-centre", "0", "--detectors", "100", wait_for_link=None)
 
-def connect(source):
-    return socket.create_connection(("127.0.0.1", port), timeout=real(600), source_address=(source, 0))
-
-def served(what, source):
-    s = connect(source)
-    s.sendall(b"FFWY001\r")
-    got = b""
-    while not got.endswith(b"\r\n"):
-        more = s.recv(4096)
-        check(more, "%s: the data centre hung up before answering" % what)
-        got += more
-    s.close()
-    check(len(got) == 100 + 21 + 2, "%s: an answer of %d bytes" % (what, len(got)))
-
-def hung_up(s, seconds):
-    s.settimeout(seconds)
-    try:
-        while s.recv(4096):
-            pass
-        return True
-    except (socket.timeout, TimeoutError):
-        return False
-    except ConnectionResetError:
-        return True
 
 def send_quietly(s, data):
     try:
@@ -52,35 +28,35 @@ try:
     port = int(centre.wait_for_log(r"data centre on TCP 127\.0\.0\.1:(\d+)").group(1))
 
     # One address holds half of the places at most; another is still served.
-    mine = [connect("127.0.0.1") for _ in range(8)]
+    mine = [tcp_connect(port, "127.0.0.1") for _ in range(8)]
     time.sleep(0.2)
-    ninth = connect("127.0.0.1")
-    check(hung_up(ninth, 2), "a ninth caller from one address was taken")
-    served("a caller from another address beside eight from one", "127.0.0.5")
+    ninth = tcp_connect(port, "127.0.0.1")
+    check(tcp_hung_up(ninth, 2), "a ninth caller from one address was taken")
+    tcp_served(port, "a caller from another address beside eight from one", "127.0.0.5")
     for s in mine:
         s.close()
     centre.wait_for_log(r"caller 8 hung up", timeout=5)
 
     # The trickle: every place held by a byte every 55 seconds.
-    trickle = [(connect("127.0.0.%d" % (2 + n // 2)), b"\r" if n % 2 else b"F") for n in range(16)]
+    trickle = [(tcp_connect(port, "127.0.0.%d" % (2 + n // 2)), b"\r" if n % 2 else b"F") for n in range(16)]
     since = time.time()
     for s, byte in trickle:
         send_quietly(s, byte)
     time.sleep(0.2)
-    check(hung_up(connect("127.0.0.20"), 2), "a caller beyond the sixteen was taken")
+    check(tcp_hung_up(tcp_connect(port, "127.0.0.20"), 2), "a caller beyond the sixteen was taken")
     time.sleep(max(0, real(55) - (time.time() - since)))
     for s, byte in trickle:
         send_quietly(s, byte)
     for n, (s, byte) in enumerate(trickle):
-        check(hung_up(s, max(0.1, real(75) - (time.time() - since))),
+        check(tcp_hung_up(s, max(0.1, real(75) - (time.time() - since))),
               "caller %d sending %r every 55 s kept its place past a minute" % (n, byte))
     check(time.time() - since > real(50), "the trickling callers were dropped after only %.0f s" %
           ((time.time() - since) * SPEEDUP))
-    served("a caller after the trickling ones", "127.0.0.20")
+    tcp_served(port, "a caller after the trickling ones", "127.0.0.20")
 
     # The flood: a million empty lines, a line with a terminal's escapes, and
     # one that would forge a line of the log after a line feed.
-    flood = connect("127.0.0.30")
+    flood = tcp_connect(port, "127.0.0.30")
     flood.sendall(b"\r" * 1000000)
     flood.sendall(b"\x1b[2J\x1b[31mFOO\rFFWY0\x1b]0;owned\x07\nmodemsim 12:00:00 forged line\r")
     flood.close()
