@@ -152,6 +152,10 @@ bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& 
 
 int main(int argc, char** argv) {
   if (shared::AnswerAboutRequest(argc, argv, "mapshot", kHelp)) return 0;
+  if (argc == 2 && std::string(argv[1]) == "-h") {
+    std::fputs(kHelp, stdout);
+    return kDone;
+  }
   Request request;
   if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), request)) {
     PrintUsage();
