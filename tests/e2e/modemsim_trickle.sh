@@ -60,15 +60,18 @@ try:
     flood.sendall(b"\r" * 1000000)
     flood.sendall(b"\x1b[2J\x1b[31mFOO\rFFWY0\x1b]0;owned\x07\nmodemsim 12:00:00 forged line\r")
     flood.close()
-    # Summed up at the end of the minute, the first of them written alone.
-    centre.wait_for_log(r"data centre on TCP: \d+ more notes in the last minute: (99[89]\d{3}|1000\d{3}) x ignored a line "
-                        r"that is no request", timeout=real(120))
     centre.wait_for_log(r'unknown request code "FWY0\^\[\]0;owned\^G\^Jmodemsim 12:00:00 forged line": no data',
                         timeout=real(120))
+    # The minute the flood fell in ends, and its notes are summed up.
+    time.sleep(real(65))
 finally:
     code = centre.stop()
 log = open(centre.log_path, "rb").read()
 check(len(log) < 64 << 10, "the log took %d KB" % (len(log) >> 10))
+summed = sum(int(n) for n in re.findall(rb"(\d+) x ignored a line that is no request", log))
+check(summed >= 999000, "the summaries count %d ignored lines of the million" % summed)
+minutes = re.findall(rb"^modemsim (\d\d:\d\d):\d\d data centre on TCP: \d+ more notes", log, re.M)
+check(len(minutes) == len(set(minutes)), "more than one summary a minute: %r" % minutes)
 check(log.count(b"ignored a line that is no request") <= 6, "the log has %d lines of ignored lines" %
       log.count(b"ignored a line that is no request"))
 check(not re.search(rb"[\x00-\x09\x0b-\x1f\x7f]", log), "a caller's control character reached the log")
