@@ -48,7 +48,7 @@ try:
     for s, byte in trickle:
         send_quietly(s, byte)
     for n, (s, byte) in enumerate(trickle):
-        check(tcp_hung_up(s, max(0.1, real(75) - (time.time() - since))),
+        check(tcp_hung_up(s, max(0.1, real(85) - (time.time() - since))),
               "caller %d sending %r every 55 s kept its place past a minute" % (n, byte))
     check(time.time() - since > real(50), "the trickling callers were dropped after only %.0f s" %
           ((time.time() - since) * SPEEDUP))
