@@ -62,6 +62,8 @@ done <<CASES
 1|new $theirs/station|$theirs can be changed by its owner nobody|$theirs/station
 1|new $work/link|is a link|$work/real/Sensor.utm
 1|new $work/dangling|is a link|$work/nowhere
+1|new $work/link/|is a link|$work/real/Sensor.utm
+0|new $work/slash/|Station directory: $work/slash$|$work/slash/slash
 1|run $open/station|$open can be changed by others|$open/station
 2|new --|usage|$work/--
 2|new -x|usage|
