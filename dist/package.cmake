@@ -58,11 +58,10 @@ foreach(example udev systemd kiosk)
   endif()
 endforeach()
 
-# The package. Its version is the changelog's latest; its dependencies are
-# the packages of the shared libraries the programs link (dpkg-shlibdeps).
-file(STRINGS ${dist}/debian/changelog changelog_top LIMIT_COUNT 1)
-string(REGEX MATCH "\\(([^)]+)\\)" version_match "${changelog_top}")
-set(CPACK_PACKAGE_VERSION ${CMAKE_MATCH_1})
+# The package. Its version is the project's (the changelog's latest); its
+# dependencies are the packages of the shared libraries the programs link
+# (dpkg-shlibdeps).
+set(CPACK_PACKAGE_VERSION ${PELORIX_VERSION})
 file(STRINGS ${dist}/debian/changelog maintainer_line REGEX "^ -- ")
 string(REGEX REPLACE "^ -- (.*>).*$" "\\1" maintainer "${maintainer_line}")
 list(GET maintainer 0 maintainer)

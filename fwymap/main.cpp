@@ -12,8 +12,27 @@
 #include "platform/forms.h"
 #include "platform/pc.h"
 #include "platform/pcbios.h"
+#include "shared/about.h"
 
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: fwymap\n"
+    "The freeway traffic status station: the menu, the area map of the region's\n"
+    "freeways with every detector in the colour of its speed class, and the zoom\n"
+    "view, run in the station directory (the current directory). It takes no\n"
+    "options; its settings are BREVANOR.INI and FWYMAP.CFG there (man fwymap,\n"
+    "man FWYMAP.CFG, man BREVANOR.INI). The fetch program halvidor and the\n"
+    "picture viewer picem are run from there, beside fwymap, or from PATH.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Only these words alone are options; the station opens on any other line.
+  if (shared::AnswerAboutRequest(argc, argv, "fwymap", kHelp)) return 0;
   // The settings come first: a kiosk opens on the whole display.
   auto map = std::make_unique<freeway::MapState>();
   const std::string problem = freeway::ReadStationOptions(map->Options);

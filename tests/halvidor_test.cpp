@@ -611,6 +611,32 @@ TEST_F(Station, LinksAtTheResultFilesAreNotWrittenThrough) {
   }
 }
 
+// What the result files' names hold before a run: a plain file of one name
+// is the station's own and is emptied where it stands, its owner and mode
+// kept; a FIFO there is left as it is, and no result is written.
+TEST_F(Station, ResultFilesAlreadyThere) {
+  Put("BREVANOR.INI", kIni);
+  Put("BREVANOR.MSG", std::string(300, 'x'));
+  Put("HALVIDOR.LOG", std::string(5000, 'y'));
+  chmod("BREVANOR.MSG", 0640);
+  struct stat before {};
+  ASSERT_EQ(stat("BREVANOR.MSG", &before), 0);
+  port_.arrivals = Then({{37, DataMessage(States(1978))}});
+  Run();
+  struct stat after {};
+  ASSERT_EQ(stat("BREVANOR.MSG", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get("BREVANOR.MSG").size(), 76u) << Get("BREVANOR.MSG");
+  EXPECT_EQ(Get("HALVIDOR.LOG").find("** START HALVIDOR ** "), 20u);
+
+  fs::remove("BREVANOR.MSG");
+  ASSERT_EQ(mkfifo("BREVANOR.MSG", 0644), 0);
+  port_.arrivals = Then({{37, DataMessage(States(1978))}});
+  Run();
+  EXPECT_TRUE(fs::is_fifo("BREVANOR.MSG"));
+}
+
 TEST_F(Station, LineRules) {
   struct Case {
     const char* what;

@@ -25,8 +25,18 @@ echo "ok   the unit verifies"
 out=$(FWYMAP_STATION="$work/none" sh "$SESSION" 2>&1) && fail "a session without a station ran"
 [ "$out" = "fwymap-kiosk-session: no station directory $work/none" ] || fail "the session said: $out"
 
-# The session under xinit, as the unit runs it; a stand-in fetch program
-# in the station answers at once, so that the station can be closed soon.
+# The unit's sandbox: far below systemd's defaults (9.2 of 10 exposed).
+if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
+  (cd "$work" && systemd-analyze security --offline=true --threshold=40 fwymap-kiosk.service) > "$work/security.out" 2>&1 ||
+    fail "the unit is exposed: $(tail -1 "$work/security.out")"
+  echo "ok   $(tail -1 "$work/security.out")"
+fi
+
+# The session under xinit, as the unit runs it and, where this test runs as
+# root, in the unit's sandbox (tests/e2e/lib/unit_sandbox.py: its files,
+# devices, umask, privileges and address families; the test's files, under
+# /tmp, kept in sight read-only); a stand-in fetch program in the station
+# answers at once, so that the station can be closed soon.
 mouse_field Y
 instant_fetch
 printf 'kiosk = on\r\nrefresh_minutes = 5\r\n' > "$station/FWYMAP.CFG"
@@ -35,7 +45,18 @@ for candidate in $(seq 180 260); do
   [ -e "/tmp/.X$candidate-lock" ] || [ -e "/tmp/.X11-unix/X$candidate" ] || { n=$candidate; break; }
 done
 [ -n "$n" ] || fail "no free display number"
-(cd "$work" && exec env FWYMAP_STATION="$station" FWYMAP_SIMULATOR=1 \
+sandbox=()
+if [ "$(id -u)" = 0 ]; then
+  sed "s|/home/kiosk/station|$station|" "$work/fwymap-kiosk.service" > "$work/sandboxed.service"
+  sandbox=(python3 "$SRC_DIR/tests/e2e/lib/unit_sandbox.py" --keep "$work" "$work/sandboxed.service" --)
+  # The server's lock in the private /tmp is unseen by others: one here
+  # keeps the number from the tests beside this one.
+  echo "$$" > "/tmp/.X$n-lock"
+  trap 'rm -f "/tmp/.X$n-lock"; stop_app; stop_xvfb; rm -rf "$work"' EXIT
+else
+  echo "note: not root, so the session runs without the unit's sandbox"
+fi
+(cd "$work" && exec "${sandbox[@]}" env FWYMAP_STATION="$station" FWYMAP_SIMULATOR=1 \
    PATH="$BIN_DIR/fwymap:$BIN_DIR/halvidor:$BIN_DIR/tools/modemsim:$work/bin:$PATH" \
    xinit "$SESSION" -- "$(command -v Xvfb)" ":$n" -screen 0 1920x1080x24 -nolisten tcp \
    >"$work/xinit.out" 2>&1) &

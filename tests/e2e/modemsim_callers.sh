@@ -16,31 +16,6 @@ from modemsim_client import *
 REQUEST = b"FFWY001" + b" " * 248 + b"\r"   # the longest request line
 centre = Sim(sys.argv[1], "--centre-only", "--serve-centre", "0", "--detectors", "100", wait_for_link=None)
 
-def connect():
-    s = socket.create_connection(("127.0.0.1", port), timeout=real(600))
-    return s
-
-def served(what):
-    s = connect()
-    s.sendall(b"FFWY001\r")
-    got = b""
-    while not got.endswith(b"\r\n"):
-        more = s.recv(4096)
-        check(more, "%s: the data centre hung up before answering" % what)
-        got += more
-    s.close()
-    check(len(got) == 100 + 21 + 2, "%s: an answer of %d bytes" % (what, len(got)))
-
-def hung_up(s, seconds):
-    s.settimeout(seconds)
-    try:
-        while s.recv(4096):
-            pass
-        return True
-    except (socket.timeout, TimeoutError):
-        return False
-    except ConnectionResetError:
-        return True
 
 def rss_kb(pid):
     for line in open("/proc/%d/status" % pid):
@@ -51,13 +26,13 @@ def rss_kb(pid):
 try:
     port = int(centre.wait_for_log(r"data centre on TCP 127\.0\.0\.1:(\d+)").group(1))
     rss_before = rss_kb(centre.process.pid)
-    silent = [connect() for _ in range(4)]
+    silent = [tcp_connect(port) for _ in range(4)]
     silent_since = time.time()
     for n in range(3):
-        served("caller %d beside the silent ones" % n)
+        tcp_served(port, "caller %d beside the silent ones" % n)
     # The caller that never reads: it can send only so much before the
     # data centre stops taking its requests.
-    greedy = connect()
+    greedy = tcp_connect(port)
     greedy.setblocking(False)
     sent, cap, end = 0, 64 << 20, time.time() + 15
     blocked_since = None
@@ -76,25 +51,26 @@ try:
         check(rss_kb(centre.process.pid) - rss_before < 64 << 10, "the simulator grew by %d MB for it" %
               ((rss_kb(centre.process.pid) - rss_before) >> 10))
     # Others are served beside it.
-    served("a caller beside the one that does not read")
+    tcp_served(port, "a caller beside the one that does not read")
     # A minute on, the silent callers and the one that does not read are dropped.
     for s in silent:
-        check(hung_up(s, max(0.1, real(90) - (time.time() - silent_since))), "a silent caller was kept past a minute")
+        check(tcp_hung_up(s, max(0.1, real(90) - (time.time() - silent_since))), "a silent caller was kept past a minute")
     check(time.time() - silent_since > real(50), "silent callers were dropped after only %.0f s" %
           ((time.time() - silent_since) * SPEEDUP))
     # Reading it would make it a caller like the others: the log tells.
-    centre.wait_for_log(r"caller 8 silent for a minute, dropped", timeout=real(90))  # 4 silent, 3 served, then it
+    centre.wait_for_log(r"caller 8 neither made a request nor took its answers for a minute, dropped", timeout=real(90))  # 4 silent, 3 served, then it
     greedy.close()
 
-    # As many silent callers as the data centre takes: one more is turned
-    # away, and once they have been dropped a caller is served again.
-    full = [connect() for _ in range(16)]
+    # As many silent callers as the data centre takes (from two addresses,
+    # each its half): one more is turned away, and once they have been
+    # dropped a caller is served again.
+    full = [tcp_connect(port, "127.0.0.%d" % (2 + n % 2)) for n in range(16)]
     time.sleep(0.2)
-    extra = connect()
-    check(hung_up(extra, 2), "a caller beyond the limit was taken")
+    extra = tcp_connect(port, "127.0.0.4")
+    check(tcp_hung_up(extra, 2), "a caller beyond the limit was taken")
     for s in full:
-        check(hung_up(s, real(90)), "a silent caller was kept past a minute")
-    served("a caller after the silent ones")
+        check(tcp_hung_up(s, real(90)), "a silent caller was kept past a minute")
+    tcp_served(port, "a caller after the silent ones")
 except Exception:
     sys.stderr.write("\n".join(l for l in centre.log().splitlines() if "FFWY001" not in l and "answered with" not in l)[-3000:])
     raise

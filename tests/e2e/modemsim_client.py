@@ -10,6 +10,7 @@ import os
 import re
 import select
 import signal
+import socket
 import subprocess
 import termios
 import time
@@ -287,3 +288,39 @@ def write_sensor_file(path, count, unpositioned=()):
             else:
                 f.write(("%s     %06d           %07d" % (ident, 368000 + 400 * i, 3756000 + 300 * i)).encode() + b"\r\n")
         f.write(b"END\r\n")
+
+
+def tcp_connect(port, source="127.0.0.1"):
+    """A caller of the data centre served on TCP, from the address `source`."""
+    return socket.create_connection(("127.0.0.1", port), timeout=real(600), source_address=(source, 0))
+
+
+def tcp_ask(port, source="127.0.0.1"):
+    """One request of a caller over TCP: the whole data message."""
+    with tcp_connect(port, source) as s:
+        s.sendall(b"FFWY001\r")
+        got = b""
+        while not got.endswith(b"\r\n"):
+            chunk = s.recv(4096)
+            check(chunk, "the data centre hung up after %r" % got)
+            got += chunk
+    return got
+
+
+def tcp_served(port, what, source="127.0.0.1", detectors=100):
+    """Checks that a caller from `source` gets the whole message of `detectors` states."""
+    got = tcp_ask(port, source)
+    check(len(got) == detectors + 21 + 2, "%s: an answer of %d bytes" % (what, len(got)))
+
+
+def tcp_hung_up(s, seconds):
+    """Whether the data centre hangs up on the caller within `seconds`."""
+    s.settimeout(seconds)
+    try:
+        while s.recv(4096):
+            pass
+        return True
+    except (socket.timeout, TimeoutError):
+        return False
+    except ConnectionResetError:
+        return True

@@ -28,14 +28,7 @@ with open(os.path.join(top, "day.txt"), "w") as f:
 
 def ask(port):
     """One caller's request over TCP: the states of its data message."""
-    with socket.create_connection(("127.0.0.1", port), timeout=real(60)) as s:
-        s.sendall(b"FFWY001\r")
-        got = b""
-        while not got.endswith(b"\r\n"):
-            chunk = s.recv(4096)
-            check(chunk, "the data centre hung up after %r" % got)
-            got += chunk
-    return got[:-23].decode()
+    return tcp_ask(port)[:-23].decode()
 
 # At 08:04 the 08:00 interval, for every caller; from 08:05 the next.
 centre = Sim(top, "--centre-only", "--serve-centre", "0", "--pems", "day.txt", start="2023-01-02 08:04:00",

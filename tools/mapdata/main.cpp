@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/about.h"
 #include "tools/mapdata/station_files.h"
 
 namespace {
@@ -22,7 +23,9 @@ constexpr const char* kUsage =
     "              (default: the county's freeway lines " MAPDATA_ROADS_FILE ")\n"
     "  --no-roads: draw the routes between their stations alone\n"
     "  --check-roads FILE: only measure how far that file's lines lie from the lines made\n"
-    "              (from the stations alone unless --roads is given)\n";
+    "              (from the stations alone unless --roads is given)\n"
+    "  --help:     show this help and exit\n"
+    "  --version:  show the version and exit\n";
 
 const char* const kMetadataFiles[] = {MAPDATA_METADATA_DIR "/d07_text_meta_2023_12_22.txt",
                                       MAPDATA_METADATA_DIR "/d12_text_meta_2023_12_05.txt"};
@@ -39,6 +42,7 @@ bool ReadFile(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shared::AnswerAboutRequest(argc, argv, "mapdata", kUsage)) return 0;
   std::string folder;
   std::vector<std::string> metadata_paths;
   std::string roads_path, roads_field, check_path;

@@ -27,6 +27,7 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/settings.h"
+#include "shared/about.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
 
@@ -44,11 +45,26 @@ struct Request {
   std::string publish_dir;
 };
 
-void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: mapshot OUT.png\n       mapshot --zoom X,Y OUT.png\n"
-               "       mapshot --publish DIR [OUT.png]\n");
-}
+constexpr const char* kUsageText =
+    "usage: mapshot OUT.png\n       mapshot --zoom X,Y OUT.png\n"
+    "       mapshot --publish DIR [OUT.png]\n";
+constexpr const char* kHelp =
+    "Usage: mapshot OUT.png\n"
+    "       mapshot --zoom X,Y OUT.png\n"
+    "       mapshot --publish DIR [OUT.png]\n"
+    "Run in a station directory: draws the area map from its files with the\n"
+    "detector states of its SENSOR.STA, as the station shows them after a\n"
+    "fetch, and saves it as a PNG picture.\n"
+    "\n"
+    "  --zoom X,Y     the zoom view that a pick at pixel column X, row Y of the\n"
+    "                 area map opens\n"
+    "  --publish DIR  publish the map into DIR as the station does\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a station file or the picture failed, 2 usage.\n";
+
+void PrintUsage() { std::fputs(kUsageText, stderr); }
 
 // "X,Y" in pixels of the 640 x 480 area map.
 bool ParsePick(const std::string& text, Request& request) {
@@ -135,6 +151,11 @@ bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shared::AnswerAboutRequest(argc, argv, "mapshot", kHelp)) return 0;
+  if (argc == 2 && std::string(argv[1]) == "-h") {
+    std::fputs(kHelp, stdout);
+    return kDone;
+  }
   Request request;
   if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), request)) {
     PrintUsage();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <regex>
 
+#include "shared/visible_text.h"
+
 namespace modemcheck {
 
 namespace {
@@ -50,25 +52,6 @@ std::string Trimmed(std::string text) {
     if (blank) out += ' ';
     blank = false;
     out += c;
-  }
-  return out;
-}
-
-// The modem's words as the terminal may show them: control characters and
-// bytes beyond ASCII as ^X and <hex>, never sent to the terminal raw.
-std::string Visible(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      out += '^';
-      out += static_cast<char>(c ^ 0x40);
-    } else if (c >= 0x80) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
   }
   return out;
 }
@@ -125,7 +108,7 @@ Report Judge(const Answers& answers, int bits_per_second) {
   if (!echo && !verbose && !numeric) return report;  // nothing answers: no modem
 
   report.verdict = Verdict::kSuits;
-  report.identity = Visible(Trimmed(Words(answers.identity, kAskIdentity)));
+  report.identity = shared::VisibleText(Trimmed(Words(answers.identity, kAskIdentity)));
   report.findings.push_back(Suits("echo", echo ? "on (E1)" : "off (E0)"));
   if (verbose) {
     report.findings.push_back(Suits("result codes", "verbose (V1)"));

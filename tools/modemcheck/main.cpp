@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/serial.h"
+#include "shared/about.h"
 #include "tools/modemcheck/check.h"
 
 namespace {
@@ -46,8 +47,9 @@ std::string Ask(platform::TermiosPort& port, std::string_view question, bool& po
   return answer;
 }
 
-int Usage(FILE* out) {
-  std::fprintf(out,
+std::string UsageText() {
+  char text[1024];
+  std::snprintf(text, sizeof text,
                "Usage: modemcheck DEVICE [BPS]\n"
                "Asks the modem on DEVICE (for example /dev/ttyUSB0, or station/COM1 of the\n"
                "simulator) at BPS bits per second (default %d) what the station's fetch\n"
@@ -56,15 +58,24 @@ int Usage(FILE* out) {
                "with a guard time of a second, and a speed that carries the data message\n"
                "within the reply time-out. It only asks: nothing on the modem is changed.\n"
                "Exit status: 0 it suits, 1 something to change, 2 no modem answers or the\n"
-               "port cannot be opened.\n",
+               "port cannot be opened.\n"
+               "\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n",
                kDefaultSpeed);
+  return text;
+}
+
+int Usage(FILE* out) {
+  std::fputs(UsageText().c_str(), out);
   return out == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) return Usage(stdout);
+  if (argc == 2 && std::string_view(argv[1]) == "-h") return Usage(stdout);
+  if (shared::AnswerAboutRequest(argc, argv, "modemcheck", UsageText())) return 0;
   if (argc < 2 || argc > 3) return Usage(stderr);
   std::string device = argv[1];
   int speed = argc == 3 ? platform::SerialSpeed(argv[2]) : kDefaultSpeed;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "shared/visible_text.h"
+
 namespace modemsim {
 namespace {
 
@@ -172,9 +174,10 @@ std::vector<RemoteItem> CentreReceive(CentreSession& session, std::string_view b
     }
     const auto& codes = session.setup->request_codes;
     if (std::find(codes.begin(), codes.end(), *code) == codes.end()) {
-      session.notes.push_back("unknown request code \"" + *code + "\": no data");
+      session.notes.push_back("unknown request code \"" + shared::VisibleText(*code) + "\": no data");
       continue;
     }
+    ++session.requests;
     session.notes.push_back("request F" + *code);
     for (RemoteItem& item : Answer(session, now)) items.push_back(std::move(item));
   }

@@ -3,6 +3,7 @@
 // calls through the simulated modem and over TCP.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct CentreSession {
   std::string line;
   bool line_too_long = false;
   std::vector<std::string> notes;  // what happened, for the simulator's trace
+  std::uint64_t requests = 0;      // request lines of a code it answers
 };
 
 std::vector<RemoteItem> CentreConnected(CentreSession& session, std::time_t now);

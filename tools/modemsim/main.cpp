@@ -1,10 +1,12 @@
 // modemsim: a Hayes modem and the data centre behind it, on a pseudo-terminal.
 #include <cstdio>
 
+#include "shared/about.h"
 #include "tools/modemsim/options.h"
 #include "tools/modemsim/simulator.h"
 
 int main(int argc, char** argv) {
+  if (shared::AnswerAboutRequest(argc, argv, "modemsim", modemsim::HelpText())) return 0;
   modemsim::Options options;
   if (auto error = modemsim::ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "modemsim: %s\nTry 'modemsim --help'.\n", error->c_str());

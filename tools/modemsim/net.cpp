@@ -36,8 +36,14 @@ int ListenLoopback(int port, int& bound_port, std::string& error) {
   return fd;
 }
 
-int AcceptClient(int listen_fd) {
-  return accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+int AcceptClient(int listen_fd, std::string& address) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  char text[INET_ADDRSTRLEN] = "";
+  if (fd >= 0 && peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+  address = text;
+  return fd;
 }
 
 int StartConnect(const std::string& host, const std::string& port, std::string& error) {

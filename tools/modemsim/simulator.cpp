@@ -35,9 +35,17 @@ constexpr int kCarrierWaitRegister = 7;
 constexpr std::size_t kRemoteBacklogLimit = 4096;
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kServedClientLimit = 16;
-// A caller over TCP that sends nothing and takes nothing for this long is
-// dropped, so that silent callers cannot keep the others out for good.
-constexpr Nanos kCallerSilenceNs = 60 * kNanosPerSecond;
+// One address may hold no more than half of the places.
+constexpr std::size_t kCallersPerAddress = kServedClientLimit / 2;
+// A caller over TCP that neither makes a request nor takes its answers for
+// this long is dropped, and so is one whose request line is not whole this
+// long after its first byte: a trickle of bytes holds no place for good.
+constexpr Nanos kCallerStallNs = 60 * kNanosPerSecond;
+// The log's share of the callers' notes: one minute, and the lines in it.
+constexpr Nanos kCallerLogMinuteNs = 60 * kNanosPerSecond;
+constexpr std::size_t kCallerNotesPerMinute = 60;
+constexpr std::size_t kCallerNoteKinds = 256;
+constexpr std::size_t kSummaryKinds = 3;
 // A caller is not read while this much of its answers waits for it to read
 // them; requests are answered a few bytes at a time, so the answers waiting
 // stay near this bound.
@@ -68,6 +76,53 @@ void Note(const Simulator& sim, const std::string& text) {
 
 void NoteSession(const Simulator& sim, CentreSession& session, const std::string& prefix) {
   for (const std::string& note : session.notes) Note(sim, prefix + note);
+  session.notes.clear();
+}
+
+// The held-back notes of the minute, summed up in one line.
+void FlushCallerLog(Simulator& sim) {
+  CallerLog& log = sim.caller_log;
+  if (log.held > 0) {
+    std::vector<std::pair<std::uint64_t, std::string>> counts;
+    std::uint64_t listed = 0;
+    for (const auto& [text, count] : log.seen) {
+      if (count > 0) counts.emplace_back(count, text);
+    }
+    std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string line = "data centre on TCP: " + std::to_string(log.held) + " more notes in the last minute";
+    for (std::size_t i = 0; i < counts.size() && i < kSummaryKinds; ++i) {
+      line += (i == 0 ? ": " : "; ") + std::to_string(counts[i].first) + " x " + counts[i].second;
+      listed += counts[i].first;
+    }
+    if (listed < log.held) line += "; " + std::to_string(log.held - listed) + " others";
+    Note(sim, line);
+  }
+  log = CallerLog{};
+}
+
+void NoteCaller(Simulator& sim, const std::string& text, Nanos now_ns) {
+  CallerLog& log = sim.caller_log;
+  if (now_ns - log.minute_start_ns >= kCallerLogMinuteNs) {
+    FlushCallerLog(sim);
+    log.minute_start_ns = now_ns;
+  }
+  const auto known = log.seen.find(text);
+  if (known == log.seen.end() && log.written < kCallerNotesPerMinute) {
+    if (log.seen.size() < kCallerNoteKinds) log.seen.emplace(text, 0);
+    ++log.written;
+    Note(sim, "data centre on TCP: " + text);
+    return;
+  }
+  ++log.held;
+  if (known != log.seen.end()) {
+    ++known->second;
+  } else if (log.seen.size() < kCallerNoteKinds) {
+    log.seen.emplace(text, 1);
+  }
+}
+
+void NoteCallerSession(Simulator& sim, CentreSession& session, Nanos now_ns) {
+  for (const std::string& note : session.notes) NoteCaller(sim, note, now_ns);
   session.notes.clear();
 }
 
@@ -404,24 +459,34 @@ void ServiceCallSocket(Simulator& sim, short revents) {
 
 void AcceptClients(Simulator& sim) {
   for (;;) {
-    const int fd = AcceptClient(sim.listen_fd);
+    std::string address;
+    const int fd = AcceptClient(sim.listen_fd, address);
     if (fd < 0) return;
+    const Nanos now_ns = MonotonicNow();
     if (sim.clients.size() >= kServedClientLimit) {
       close(fd);
-      Note(sim, "data centre: too many callers, one refused");
+      NoteCaller(sim, "too many callers, one refused", now_ns);
+      continue;
+    }
+    const auto same = std::count_if(sim.clients.begin(), sim.clients.end(),
+                                    [&](const ServedClient& other) { return other.address == address; });
+    if (static_cast<std::size_t>(same) >= kCallersPerAddress) {
+      close(fd);
+      NoteCaller(sim, "a caller from " + address + " refused: half of the places are that address's already", now_ns);
       continue;
     }
     ServedClient client;
     client.fd = fd;
-    client.last_progress_ns = MonotonicNow();
+    client.address = address;
+    client.last_progress_ns = now_ns;
     client.number = ++sim.calls_served;
     client.session.setup = &sim.centre;
     Scenario scenario = ScenarioOfCall(sim.options, client.number - 1);
     if (IsModemScenario(scenario.kind)) scenario = Scenario{};
     client.session.scenario = scenario;
-    Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " (" + ScenarioName(scenario) + ")");
+    NoteCaller(sim, "caller " + std::to_string(client.number) + " (" + ScenarioName(scenario) + ")", now_ns);
     for (RemoteItem& item : CentreConnected(client.session, WallNow())) client.out += item.bytes;
-    NoteSession(sim, client.session, "data centre on TCP: ");
+    NoteCallerSession(sim, client.session, now_ns);
     sim.clients.push_back(std::move(client));
   }
 }
@@ -432,8 +497,9 @@ bool ReadingClient(const ServedClient& client) {
 }
 
 // Answers what the caller sent, as far as room for the answers allows.
-void AnswerClient(Simulator& sim, ServedClient& client) {
+void AnswerClient(Simulator& sim, ServedClient& client, Nanos now_ns) {
   bool answered = false;
+  const std::uint64_t requests = client.session.requests;
   while (!client.in.empty() && !client.closing && client.out.size() < kCallerBacklogLimit) {
     const std::size_t piece = std::min(kRequestPiece, client.in.size());
     for (RemoteItem& item : CentreReceive(client.session, std::string_view(client.in).substr(0, piece), WallNow())) {
@@ -448,7 +514,19 @@ void AnswerClient(Simulator& sim, ServedClient& client) {
     answered = true;
   }
   if (client.closing) client.in.clear();
-  if (answered) NoteSession(sim, client.session, "data centre on TCP: ");
+  if (client.session.requests != requests) client.last_progress_ns = now_ns;
+  if (answered) NoteCallerSession(sim, client.session, now_ns);
+}
+
+// Where the line now coming started: its first byte after a CR.
+void TrackLine(ServedClient& client, std::string_view bytes, Nanos now_ns) {
+  for (const char byte : bytes) {
+    if (byte == '\r') {
+      client.line_started_ns = -1;
+    } else if (byte != '\0' && client.line_started_ns < 0) {
+      client.line_started_ns = now_ns;
+    }
+  }
 }
 
 // Returns false when the client is done with.
@@ -456,18 +534,18 @@ bool ServiceClient(Simulator& sim, ServedClient& client, short revents, Nanos no
   if ((revents & (POLLIN | POLLHUP | POLLERR)) && !client.closing) {
     if (!ReadingClient(client)) {
       if (revents & (POLLHUP | POLLERR)) {
-        Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " hung up");
+        NoteCaller(sim, "caller " + std::to_string(client.number) + " hung up", now_ns);
         return false;
       }
     } else {
       char buffer[kReadChunk];
       const ssize_t length = recv(client.fd, buffer, sizeof buffer, 0);
       if (length == 0 || (length < 0 && errno != EAGAIN && errno != EINTR)) {
-        Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " hung up");
+        NoteCaller(sim, "caller " + std::to_string(client.number) + " hung up", now_ns);
         return false;
       }
       if (length > 0) {
-        client.last_progress_ns = now_ns;
+        TrackLine(client, std::string_view(buffer, static_cast<std::size_t>(length)), now_ns);
         client.in.append(buffer, static_cast<std::size_t>(length));
       }
     }
@@ -477,23 +555,31 @@ bool ServiceClient(Simulator& sim, ServedClient& client, short revents, Nanos no
     if (sent < 0 && errno != EAGAIN && errno != EINTR) return false;
     if (sent > 0) {
       client.out.erase(0, static_cast<std::size_t>(sent));
-      client.last_progress_ns = now_ns;
+      // Every answer taken is progress; a part of one is not, so that a
+      // caller reading a byte now and then holds no place for good.
+      if (client.out.empty()) client.last_progress_ns = now_ns;
     }
   }
-  AnswerClient(sim, client);
+  AnswerClient(sim, client, now_ns);
   if (client.closing && client.out.empty()) {
-    Note(sim, "data centre on TCP: hangs up on caller " + std::to_string(client.number));
+    NoteCaller(sim, "hangs up on caller " + std::to_string(client.number), now_ns);
     return false;
   }
   return true;
 }
 
-// Drops the callers that have been silent, both ways, for too long.
-void DropSilentClients(Simulator& sim, Nanos now_ns) {
+// Drops the callers that made no progress for too long.
+void DropStalledClients(Simulator& sim, Nanos now_ns) {
   for (std::size_t index = sim.clients.size(); index-- > 0;) {
     ServedClient& client = sim.clients[index];
-    if (now_ns - client.last_progress_ns < kCallerSilenceNs) continue;
-    Note(sim, "data centre on TCP: caller " + std::to_string(client.number) + " silent for a minute, dropped");
+    const std::string caller = "caller " + std::to_string(client.number);
+    if (now_ns - client.last_progress_ns >= kCallerStallNs) {
+      NoteCaller(sim, caller + " neither made a request nor took its answers for a minute, dropped", now_ns);
+    } else if (client.line_started_ns >= 0 && now_ns - client.line_started_ns >= kCallerStallNs) {
+      NoteCaller(sim, caller + " sent no whole request line within a minute of its first byte, dropped", now_ns);
+    } else {
+      continue;
+    }
     close(client.fd);
     sim.clients.erase(sim.clients.begin() + static_cast<std::ptrdiff_t>(index));
   }
@@ -546,7 +632,11 @@ int PollTimeoutMs(const Simulator& sim, Nanos now_ns) {
   if (sim.call.answer_pending && !sim.call.tcp_connecting) consider(sim.call.answer_at_ns);
   if (sim.call.tcp_connecting) consider(sim.call.give_up_at_ns);
   if (sim.line_busy && !sim.output_blocked) consider(PacerNextWake(sim.pacer, now_ns));
-  for (const ServedClient& client : sim.clients) consider(client.last_progress_ns + kCallerSilenceNs);
+  for (const ServedClient& client : sim.clients) {
+    consider(client.last_progress_ns + kCallerStallNs);
+    if (client.line_started_ns >= 0) consider(client.line_started_ns + kCallerStallNs);
+  }
+  if (sim.caller_log.held > 0) consider(sim.caller_log.minute_start_ns + kCallerLogMinuteNs);
   if (!wake) return -1;
   const Nanos wait_ns = *wake - now_ns;
   if (wait_ns <= 0) return 0;
@@ -610,7 +700,8 @@ void RunSimulator(Simulator& sim) {
     }
     PumpOutput(sim, now_ns);
     if (sim.stopping) break;
-    DropSilentClients(sim, now_ns);
+    DropStalledClients(sim, now_ns);
+    if (sim.caller_log.held > 0 && now_ns - sim.caller_log.minute_start_ns >= kCallerLogMinuteNs) FlushCallerLog(sim);
 
     // The poll set: what each slot is for.
     enum class Slot { Signal, Master, Watch, CallSocket, Listen, Client };
@@ -699,6 +790,7 @@ void RunSimulator(Simulator& sim) {
 }
 
 void StopSimulator(Simulator& sim) {
+  FlushCallerLog(sim);
   EndCall(sim, {});
   ClosePtyLink(sim.link);
   for (ServedClient& client : sim.clients) close(client.fd);

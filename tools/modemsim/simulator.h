@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +40,26 @@ struct Call {
 struct ServedClient {
   int fd = -1;
   std::uint64_t number = 0;
+  std::string address;  // where it calls from
   CentreSession session;
   std::string in;   // received, not yet answered: waits while `out` is full
   std::string out;
   bool closing = false;
-  std::int64_t last_progress_ns = 0;  // when bytes last came or went
+  // When it last made a request or had taken every answer: other bytes,
+  // however many, are no progress.
+  std::int64_t last_progress_ns = 0;
+  std::int64_t line_started_ns = -1;  // the first byte of the line coming; -1: none
+};
+
+// What the data centre writes about its TCP callers, whom anyone can make
+// talk at any rate: a note already written this minute, or one past the
+// minute's share, is only counted, and the counts make one line when the
+// minute is over.
+struct CallerLog {
+  std::int64_t minute_start_ns = 0;
+  std::size_t written = 0;                     // lines this minute
+  std::map<std::string, std::uint64_t> seen;   // this minute's notes: how many held back
+  std::uint64_t held = 0;                      // held back this minute, all texts
 };
 
 struct Simulator {
@@ -68,6 +84,7 @@ struct Simulator {
   int served_port = 0;
   std::vector<ServedClient> clients;
   std::uint64_t calls_served = 0;
+  CallerLog caller_log;
 
   int signal_fd = -1;
   bool stopping = false;

@@ -27,9 +27,25 @@
 
 #include "platform/files.h"
 #include "platform/pc.h"
+#include "shared/about.h"
 #include "tools/picem/pcx_size.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: picem [/s] [/w:milliseconds] picture.pcx\n";
+constexpr const char* kHelp =
+    "Usage: picem [/s] [/w:milliseconds] picture.pcx\n"
+    "Shows a PCX picture on the station's screen in the 640 x 480 16-colour mode,\n"
+    "then gives the screen back in the mode it found. Run by the station, it\n"
+    "draws on the station's screen; run alone, it opens a window of its own.\n"
+    "\n"
+    "  /s         stretch the picture over the whole screen (else centred)\n"
+    "  /w:N       show it for N milliseconds; a key ends it sooner (without /w,\n"
+    "             until a key)\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "A picture that cannot be read returns at once.\n";
 
 // Far more than a picture of the largest side takes in the file.
 constexpr uint64_t kLargestFileBytes = 16 * 1024 * 1024;
@@ -176,9 +192,10 @@ int Show(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shared::AnswerAboutRequest(argc, argv, "picem", kHelp)) return 0;
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: picem [/s] [/w:milliseconds] picture.pcx\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   try {
