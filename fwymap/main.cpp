@@ -5,6 +5,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/map_state.h"
+#include "fwymap/freeway/screen_policy.h"
 #include "fwymap/freeway/station_options.h"
 #include "fwymap/fwy.h"
 #include "fwymap/mouse.h"
@@ -16,7 +17,8 @@ int main() {
   // The settings come first: a kiosk opens on the whole display.
   auto map = std::make_unique<freeway::MapState>();
   const std::string problem = freeway::ReadStationOptions(map->Options);
-  auto host = platform::StartPc(platform::PcRole::kStation, map->Options.Kiosk);
+  const freeway::ScreenPolicy& policy = freeway::PolicyOf(map->Options);
+  auto host = platform::StartPc(platform::PcRole::kStation, policy.wall_display);
   if (host == nullptr) return 1;
   platform::Pc& pc = host->pc();
   platform::PcBios bios(pc);
@@ -29,7 +31,8 @@ int main() {
     return 1;
   }
   fwy::FwyState fwy(pc, bios, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
-  fwy.straight_to_map = map->Options.Kiosk;
+  fwy.straight_to_map = policy.opens_on_map;
+  fwy.back_to_map_seconds = policy.wait_idle_seconds;
   try {
     fwy::StartFwy(fwy);
   } catch (const platform::RunTimeError& error) {
