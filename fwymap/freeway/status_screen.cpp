@@ -111,6 +111,11 @@ void ShowDataAge(AreaMapCall& call) {
 }
 
 void KeepTime(AreaMapCall& call) {
+  if (call.policy.clock_on_minute && !call.pc.timer().Armed()) {
+    // The clock runs from the first drawing on, not only from a plot.
+    ClockTick(call.pc);
+    ArmClockRefresh(call.pc, call.policy);
+  }
   CheckEvents(call.pc);
   if (call.policy.clock_on_minute) {
     // Midnight turns the date line with the clock; a shorter line blanks
