@@ -74,6 +74,19 @@ start_station() {
   fail "the simulator linked no COM1"
 }
 
+# A fetch program that never ends: it opens the port, starts a process of
+# its own, writes both their ids into $work/hang.pids and waits for ever.
+hanging_fetch() {
+  cat > "$work/bin/halvidor" <<'EOF2'
+#!/bin/bash
+exec 3<>COM1
+sleep 100000 &
+echo "$$ $!" > "$WORK/hang.pids"
+wait
+EOF2
+  chmod +x "$work/bin/halvidor"
+}
+
 # libfaketime's shared clock of the station (a semaphore and a memory
 # segment), which it leaves behind when preloaded without its wrapper.
 remove_shared_clock() {

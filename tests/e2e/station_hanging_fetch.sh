@@ -9,14 +9,7 @@
 
 settings Y
 write_speeds 0
-cat > "$work/bin/halvidor" <<'EOF2'
-#!/bin/bash
-exec 3<>COM1
-sleep 100000 &
-echo "$$ $!" > "$WORK/hang.pids"
-wait
-EOF2
-chmod +x "$work/bin/halvidor"
+hanging_fetch
 
 start_station --speeds "$work/speeds.txt"
 wait_screen menu "$MENU_POINTS $(mark_points 7)" "$MENU_COLOURS 000000"

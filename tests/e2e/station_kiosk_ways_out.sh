@@ -13,19 +13,8 @@ settings Y
 write_speeds 0
 printf 'kiosk = on\r\nrefresh_minutes = 2\r\n' > "$station/FWYMAP.CFG"
 
-# With WM=1 the server gets a window manager before the station starts.
+# With WM=1 the server gets a window manager (see start_xvfb).
 WM=""
-eval "bare_start_xvfb() $(declare -f start_xvfb | tail -n +2)"
-start_xvfb() {
-  bare_start_xvfb || return 1
-  [ -n "$WM" ] || return 0
-  openbox >/dev/null 2>&1 &
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    sleep 0.05
-  done
-  fail "the window manager did not start"
-}
 
 # The ocean at the picture's bottom-left corner: the area map is on show.
 map_on_show() {
@@ -56,15 +45,7 @@ else
   echo "SKIP: Alt+F4 under a window manager (openbox is not installed)"
 fi
 
-# A fetch that hangs: it opens the port, starts a process of its own and waits.
-cat > "$work/bin/halvidor" <<'EOF2'
-#!/bin/bash
-exec 3<>COM1
-sleep 100000 &
-echo "$$ $!" > "$WORK/hang.pids"
-wait
-EOF2
-chmod +x "$work/bin/halvidor"
+hanging_fetch
 running() { case $(ps -o stat= -p "$1" 2>/dev/null) in ""|Z*) return 1 ;; esac; }
 
 # way_case NAME WAY: the station ends by WAY while its fetch hangs.
