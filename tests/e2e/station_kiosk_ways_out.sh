@@ -22,11 +22,17 @@ map_on_show() {
   [ "$(pixels "$work/$1.png" 244 1075)" = "0000AA" ]
 }
 
-# close_case NAME ASK: the kiosk on its map; ASK asks the window to close;
-# two seconds later (twenty of the station's) it still runs on its map.
+# close_case NAME ASK: the kiosk waits on its map after its first fetch;
+# ASK asks the window to close; two seconds later (twenty of the station's)
+# it still runs on its map.
 close_case() {
+  rm -f "$station/BREVANOR.MSG"
   start_station --scenario normal
-  for _ in $(seq 200); do map_on_show "$1-before" && break; sleep 0.1; done
+  # The fetch's result line, then a moment for the plot (no Print Screen:
+  # under the window manager the keys go to the manager's frame).
+  for _ in $(seq 300); do grep -qs "^.\{20\}OK" "$station/BREVANOR.MSG" && break; sleep 0.1; done
+  grep -qs "^.\{20\}OK" "$station/BREVANOR.MSG" || fail "$1: the first fetch did not end OK"
+  sleep 1
   map_on_show "$1-before" || fail "$1: no area map"
   "$2"
   sleep 2
