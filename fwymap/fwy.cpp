@@ -103,17 +103,17 @@ void ComFwyClick(FwyState& fwy) {
   platform::ShowForms(fwy.forms);
 }
 
-void ComBusClick(FwyState& fwy) {
+// A notice nobody answered goes on to the area map, the menu behind it.
+void ShowNotice(FwyState& fwy, freeway::Notice notice) {
   platform::HideForms(fwy.forms);
-  freeway::ShowNoticeScreen(fwy.pc, freeway::Notice::kBus);
+  if (!freeway::ShowNoticeScreen(fwy.pc, notice, fwy.back_to_map_seconds) && fwy.show_area_map)
+    fwy.show_area_map();
   platform::ShowForms(fwy.forms);
 }
 
-void ComCarpoolClick(FwyState& fwy) {
-  platform::HideForms(fwy.forms);
-  freeway::ShowNoticeScreen(fwy.pc, freeway::Notice::kCarpool);
-  platform::ShowForms(fwy.forms);
-}
+void ComBusClick(FwyState& fwy) { ShowNotice(fwy, freeway::Notice::kBus); }
+
+void ComCarpoolClick(FwyState& fwy) { ShowNotice(fwy, freeway::Notice::kCarpool); }
 
 void ComExitClick(FwyState& fwy) {
   platform::UnloadForm(fwy.forms, "FWY");
@@ -123,6 +123,10 @@ void ComExitClick(FwyState& fwy) {
 
 void StartFwy(FwyState& fwy) {
   LoadFwy(fwy);
+  if (fwy.back_to_map_seconds > 0) {
+    fwy.forms.idle_seconds = fwy.back_to_map_seconds;
+    fwy.forms.on_idle = [&fwy] { ComFwyClick(fwy); };
+  }
   if (fwy.straight_to_map) {
     // The menu is shown behind the map, without a glimpse of it first.
     platform::HideForms(fwy.forms);

@@ -22,9 +22,12 @@ struct FwyState {
   platform::Pc& pc;
   platform::FormsLayer forms;
   std::function<void()> show_area_map;
-  // A kiosk: after the start-up picture the area map comes at once, as if
-  // "Freeway Status" had been chosen; the menu shows when it is left.
+  // A wall display: after the start-up picture the area map comes at once,
+  // as if "Freeway Status" had been chosen; the menu shows when it is left.
   bool straight_to_map = false;
+  // With a time (seconds), the menu and the notices go back to the area
+  // map after that long without input: nobody may be there to answer them.
+  double back_to_map_seconds = 0;
 };
 
 // Runs a command line through the shell and waits until it ends. Its own

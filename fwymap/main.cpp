@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/screen_policy.h"
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/station_options.h"
 #include "fwymap/fwy.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   // The area map hands its fetches over to the publisher, where one is set up.
   publish::Publisher publisher;
   if (!map->Options.PublishDirectory.empty()) map->Publisher = &publisher;
-  auto host = platform::StartPc(platform::PcRole::kStation, map->Options.Kiosk);
+  const freeway::ScreenPolicy& policy = freeway::PolicyOf(map->Options);
+  auto host = platform::StartPc(platform::PcRole::kStation, policy.wall_display);
   if (host == nullptr) return 1;
   platform::Pc& pc = host->pc();
   platform::PcBios bios(pc);
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   fwy::FwyState fwy(pc, bios, [&] { freeway::ShowAreaMap(pc, *map, mouse); });
-  fwy.straight_to_map = map->Options.Kiosk;
+  fwy.straight_to_map = policy.opens_on_map;
+  fwy.back_to_map_seconds = policy.wait_idle_seconds;
   try {
     fwy::StartFwy(fwy);
   } catch (const platform::RunTimeError& error) {

@@ -200,6 +200,11 @@ bool ButtonAt(FormsLayer& layer, int row, int column, Form*& form_out, int& cont
 void PollPointer(FormsLayer& layer) {
   // Text mode: the driver counts 8 of its units a cell, both ways.
   Registers mouse = CallMouse(layer, 3);
+  const int look[3] = {mouse.cx, mouse.dx, mouse.bx};
+  if (!std::equal(look, look + 3, layer.last_mouse)) {
+    std::copy(look, look + 3, layer.last_mouse);
+    layer.last_input = layer.pc.clock().SteadySeconds();
+  }
   bool left = (mouse.bx & 1) != 0;
   bool pressed = left && !layer.left_was_down;
   bool released = !left && layer.left_was_down;
@@ -335,6 +340,7 @@ std::string FocusedControl(const FormsLayer& layer, std::string_view name) {
 }
 
 void RunEventLoop(FormsLayer& layer) {
+  layer.last_input = layer.pc.clock().SteadySeconds();
   while (AnyFormShowing(layer)) {
     if (layer.pc.backend().CloseRequested()) {
       while (!layer.forms.empty()) UnloadForm(layer, std::string(layer.forms.back()->design.name));
@@ -343,6 +349,13 @@ void RunEventLoop(FormsLayer& layer) {
     PollPointer(layer);
     if (!AnyFormShowing(layer)) break;
     std::string key = layer.pc.TakeKey();
+    const double now = layer.pc.clock().SteadySeconds();
+    if (!key.empty()) layer.last_input = now;
+    if (key.empty() && layer.on_idle && layer.idle_seconds > 0 && now - layer.last_input >= layer.idle_seconds) {
+      layer.on_idle();
+      layer.last_input = layer.pc.clock().SteadySeconds();
+      continue;
+    }
     if (key.empty()) {
       // Nothing to do: a wait that ends at once when input comes keeps an
       // idle menu cool without making it slow to answer.

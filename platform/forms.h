@@ -94,6 +94,12 @@ struct FormsLayer {
   bool left_was_down = false;
   std::string pressed_form;  // the button the left mouse button went down on
   std::string pressed_control;
+  // With a time, the event loop runs `on_idle` once it has seen no key and
+  // no move or button of the mouse for that long (seconds).
+  double idle_seconds = 0;
+  std::function<void()> on_idle;
+  double last_input = 0;
+  int last_mouse[3] = {-1, -1, -1};  // the driver's column, row and buttons
 };
 
 // A label's caption in rows of at most `width` characters: a blank or tab

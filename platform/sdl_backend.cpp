@@ -141,6 +141,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const PcSettings& settings, std::st
   // The programs the station runs are given the environment as it was.
   const bool own_compose_table = std::getenv(kComposeTableVariable) == nullptr;
   if (own_compose_table) setenv(kComposeTableVariable, "/dev/null", 1);
+  // A wall display's window is not closed by a request (a window manager's
+  // close, Alt+F4): only the signals that end a program still quit it.
+  if (settings.close_is_stray) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (own_compose_table) unsetenv(kComposeTableVariable);
   if (started != 0) {

@@ -42,6 +42,7 @@ void AskWallDisplay(PcSettings& settings) {
   if (Get("PELORIX_FULLSCREEN") == nullptr) settings.fullscreen = true;
   if (Get("PELORIX_SCALE") == nullptr) settings.scale_fit = true;
   settings.hide_still_pointer = true;
+  settings.close_is_stray = true;
 }
 
 }  // namespace platform

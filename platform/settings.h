@@ -13,6 +13,7 @@ struct PcSettings {
   bool scale_fit = false;        // PELORIX_SCALE=fit: the largest 4:3 size, not a whole number
   bool fullscreen = false;       // PELORIX_FULLSCREEN=1
   bool hide_still_pointer = false;  // a wall display: no pointer while the mouse is still
+  bool close_is_stray = false;   // a wall display: a window close request is ignored
   uint32_t accepted_modes = 0xF; // PELORIX_ADAPTER=vga|ega|cga|text
   bool mouse_driver = true;      // PELORIX_MOUSE=0 removes the mouse driver
   std::string screenshot_dir;    // PELORIX_SCREENSHOT_DIR, else the current directory
@@ -21,7 +22,7 @@ struct PcSettings {
 PcSettings ReadPcSettings();
 
 // A wall display: the whole display at the fitting size, the pointer hidden
-// while the mouse is still. PELORIX_FULLSCREEN and PELORIX_SCALE, when set,
+// while the mouse is still, no close by request. PELORIX_FULLSCREEN and PELORIX_SCALE, when set,
 // still have their say.
 void AskWallDisplay(PcSettings& settings);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <strings.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace platform {
@@ -38,6 +40,48 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
     start = end == std::string::npos ? end : text.find_first_not_of(separators, end);
   }
   return words;
+}
+
+// The process group of the limited command now running (0: none). It is
+// ended on every way out of the program, so that nothing it holds (the
+// station's lock, the port) outlives the program that started it.
+volatile sig_atomic_t running_group = 0;
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+struct sigaction previous_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+void EndRunningGroup() {
+  if (running_group > 0) kill(-static_cast<pid_t>(running_group), SIGKILL);
+}
+
+// Ends the group, then lets the signal do what it did before (end the
+// program, or ask it to close).
+void EndGroupOnSignal(int signal_number) {
+  EndRunningGroup();
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+  raise(signal_number);
+}
+
+// While a group runs, the ending signals end it first.
+void GuardGroup(pid_t group) {
+  static bool at_exit = false;
+  if (!at_exit) at_exit = std::atexit(EndRunningGroup) == 0;
+  running_group = group;
+  struct sigaction action {};
+  action.sa_handler = EndGroupOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &action, &previous_actions[i]);
+}
+
+void ReleaseGroup() {
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    struct sigaction now {};
+    sigaction(kEndingSignals[i], nullptr, &now);
+    // A handler that ran has put the earlier one back already.
+    if (now.sa_handler == EndGroupOnSignal) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+  }
+  running_group = 0;
 }
 
 }  // namespace
@@ -66,7 +110,8 @@ std::string FindCommand(const std::string& name) {
   return {};
 }
 
-ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
+ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds,
+                       const std::function<void()>& meanwhile) {
   ShellReport report;
   std::vector<std::string> words = Split(line, " \t");
   if (words.empty()) return report;
@@ -88,6 +133,7 @@ ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
                         : ShellReport::Status::kFailed;
     return report;
   }
+  const pid_t parent = getpid();
   pid_t child = fork();
   if (child < 0) {
     report.status = errno == ENOMEM || errno == EAGAIN ? ShellReport::Status::kOutOfMemory
@@ -99,6 +145,9 @@ ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
   const bool limited = limit_seconds > 0;
   if (child == 0) {
     if (limited) setpgid(0, 0);
+    // A parent killed outright takes the child with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(keys[0], STDIN_FILENO);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -108,7 +157,10 @@ ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
   }
   close(keys[0]);
   // Set on both sides: the group exists whichever of the two runs first.
-  if (limited) setpgid(child, child);
+  if (limited) {
+    setpgid(child, child);
+    GuardGroup(child);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
   fcntl(keys[1], F_SETFL, O_NONBLOCK);
   // A child that ignores its keys must not stop us on a full pipe.
@@ -129,6 +181,7 @@ ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
       break;
     }
     pc.Pump();
+    if (meanwhile) meanwhile();
     for (std::string key = pc.keyboard().Take(); !key.empty(); key = pc.keyboard().Take()) {
       ssize_t ignored = write(keys[1], key.data(), key.size());
       (void)ignored;
@@ -137,6 +190,7 @@ ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
     pollfd end{ended, POLLIN, 0};
     poll(&end, ended >= 0 ? 1 : 0, kChildLookMs);
   }
+  if (limited) ReleaseGroup();
   if (ended >= 0) close(ended);
   close(keys[1]);
   std::signal(SIGPIPE, old_pipe);

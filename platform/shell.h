@@ -1,5 +1,6 @@
 // The command shell: runs a command line and waits until it ends.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/pc.h"
@@ -28,7 +29,12 @@ struct ShellReport {
 // runs in a process group of its own, and a command still running at the
 // limit is ended with its whole group (SIGKILL: whatever it held, a port
 // among them, is free again; files it locked by name are left behind).
-ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds = 0);
+// Such a group never outlives the program: it is ended the same way when
+// the program exits, is ended by a hang-up, terminate, interrupt or quit
+// signal, or dies. `meanwhile`, when given, runs at every look while the
+// command runs (a clock that must keep going, say).
+ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds = 0,
+                       const std::function<void()>& meanwhile = {});
 
 // Where a command would be found; "" when nowhere.
 std::string FindCommand(const std::string& name);

@@ -216,4 +216,72 @@ TEST_F(MapFaults, AnEmptyStatusFileAfterOkIsAFailureThatKeepsTheLastStates) {
   }
 }
 
+// A wall display has nobody to press a key: a file it cannot use is said
+// (on the text screen before the map can be drawn, on the map's top row
+// after) and tried again, and keys meanwhile are stray presses; once the
+// file is back, the map shows whole and the menu never came.
+TEST_F(MapFaults, AWallDisplaySaysItsFileProblemsAndTriesAgain) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string problem;
+    bool on_map;  // said on the map, else on the text screen
+  };
+  const Case cases[] = {
+      {"no Coast.utm", "Coast.utm", "Coast.utm is missing", false},
+      {"no Sensor.utm", "Sensor.utm", "Sensor.utm is missing", false},
+      {"no strip", "Map4.grh", "Map4.grh is missing", true},
+  };
+  for (const Case& c : cases) {
+    map_ = freeway::MapState{};
+    map_.Options.Kiosk = true;
+    map_.Options.RefreshMinutes = 5;
+    const std::string kept = Installed(c.file);
+    dir_.Remove(c.file);
+    platform::Screen& screen = m_.pc.screen();
+    double said_at = -1, whole_at = -1;
+    std::string said, retry_line, top_after;
+    m_.backend.waits = 0;
+    m_.backend.on_wait = [&](platform::Keyboard& keyboard) {
+      if (m_.backend.waits >= 200000) {
+        ADD_FAILURE() << c.name << ": never came back";
+        m_.backend.RequestClose();
+      }
+      const double now = m_.clock.SteadySeconds();
+      if (said_at < 0) {
+        if (screen.IsText() && TextAt(screen, 10, 5, 39) == "The freeway status map cannot be shown:") {
+          said = TextAt(screen, 12, 5, static_cast<int>(c.problem.size()));
+          retry_line = TextAt(screen, 14, 5, 40);
+        } else if (!screen.IsText() && TextAt(screen, 27, 2, 14) == "Use arrow keys") {
+          said = TextAt(screen, 1, 2, static_cast<int>(c.problem.size()));
+        } else {
+          return;
+        }
+        said_at = now;
+        keyboard.Push(" ");  // a stray key: no way to the menu
+        keyboard.Push("\x1b");
+        return;
+      }
+      if (whole_at < 0 && now - said_at > 30) {
+        dir_.Write(c.file, kept);
+        whole_at = now;
+      }
+      // After the next try (five minutes; the refresh, on the map) the map is whole.
+      if (whole_at >= 0 && now - said_at > 5 * 60 + 10 && !screen.IsText() &&
+          TextAt(screen, 27, 2, 14) == "Use arrow keys") {
+        top_after = TextAt(screen, 1, 2, static_cast<int>(c.problem.size()));
+        m_.backend.escape_down = true;  // the wall display's own way out
+      }
+    };
+    freeway::ShowAreaMap(m_.pc, map_, mouse_);
+    m_.backend.escape_down = false;
+    EXPECT_EQ(said, c.problem) << c.name;
+    if (!c.on_map) {
+      EXPECT_EQ(retry_line, "It is tried again in 5 minutes          ") << c.name;
+    }
+    EXPECT_EQ(top_after, std::string(c.problem.size(), ' ')) << c.name;
+    EXPECT_EQ(screen.mode(), platform::VideoMode::kText80) << c.name;
+  }
+}
+
 }  // namespace

@@ -340,6 +340,61 @@ TEST(Menu, StraightToTheAreaMapAfterThePicture) {
   EXPECT_TRUE(checked);
 }
 
+// A wall display: the menu and the notices that wait for a person go back
+// to the area map after five minutes without input; input puts it off.
+// Without the time they wait as ever.
+TEST(Menu, NobodyAnsweringGoesBackToTheAreaMap) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // to the screen that waits
+    double idle_seconds;
+    double key_after;  // a stray key this long after it came (0: none)
+    double map_after;  // the map comes this long after the screen (0: never)
+  };
+  const Case cases[] = {
+      {"menu", {}, 300, 0, 300},
+      {"menu, a key puts it off", {}, 300, 200, 500},
+      {"bus notice", {"\t", "\r"}, 300, 0, 300},
+      {"carpool notice", {"\t", "\t", "\r"}, 300, 0, 300},
+      {"menu without the time", {}, 0, 0, 0},
+      {"notice without the time", {"\t", "\r"}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MenuRig rig;
+    rig.fwy.back_to_map_seconds = c.idle_seconds;
+    double shown = -1, map_at = -1, due = c.map_after;
+    rig.area_map = [&] {
+      map_at = rig.clock.SteadySeconds() - shown;
+      rig.backend.RequestClose();
+    };
+    for (const std::string& key : c.keys) rig.Key(key);
+    rig.Then([&] { shown = rig.clock.SteadySeconds(); });
+    // Time goes by in long steps, short ones near each moment that counts.
+    auto until = [&](double seconds) {
+      rig.Then([&, seconds] { rig.clock.Advance(std::max(0.0, shown + seconds - 1 - rig.clock.SteadySeconds())); });
+    };
+    if (c.key_after > 0) {
+      until(c.key_after);
+      rig.Then([] {});
+      rig.Key("x");  // no key of the menu's
+      rig.Then([&] { due = rig.clock.SteadySeconds() - shown + c.idle_seconds; });
+    }
+    until(c.map_after > 0 ? c.map_after : 600);
+    if (c.map_after == 0) {
+      for (int i = 0; i < 200; ++i) rig.Then([] {});
+      rig.Close();
+    }
+    fwy::StartFwy(rig.fwy);
+    if (c.map_after == 0) {
+      EXPECT_EQ(map_at, -1) << c.name;
+      continue;
+    }
+    EXPECT_GT(due, c.map_after - 1) << c.name;
+    EXPECT_GE(map_at, due - 0.05) << c.name;
+    EXPECT_LT(map_at, due + 0.5) << c.name;
+  }
+}
+
 TEST(Menu, TabAndShiftTabGoRoundTheFourButtons) {
   struct Case {
     std::vector<std::string> keys;

@@ -688,6 +688,8 @@ TEST_F(StatusScreen, KioskSaysHowOldItsDataIsAndWhenItTriesNext) {
       {"twice the interval", 5, {"OK", "BUSY", "Bail Out", "NO DIAL", "OK"}, 3, "DATA 10 MIN OLD"},
       {"the data's expiry", 15, {"OK", "Time Out", "OK"}, 2, "DATA 20 MIN OLD"},
       {"no data yet", 5, {"BUSY", "BUSY", "BUSY", "OK"}, 3, "NO DATA FOR 10 MIN"},
+      // The map's marks wiped: the line says at once that none are on show.
+      {"data expired", 5, {"OK", "Data Expired", "OK"}, 2, "NO DATA, LAST 5 MIN OLD"},
   };
   for (const Case& c : cases) {
     NextCase();
@@ -725,10 +727,86 @@ TEST_F(StatusScreen, KioskSaysHowOldItsDataIsAndWhenItTriesNext) {
     EXPECT_EQ(Runs(), runs) << c.name;
     EXPECT_EQ(next_try.substr(0, 9), "Next try ") << c.name;
     EXPECT_EQ(next_try.substr(9, 5), next_try.substr(17, 5)) << c.name;
-    EXPECT_NE(early_line, "DATA") << c.name;
+    EXPECT_NE(early_line, "DATA") << c.name;  // (the expired case says no data at once)
     EXPECT_EQ(old_line, c.line) << c.name;
     EXPECT_EQ(old_background, 4) << c.name;
     EXPECT_NE(after_line, "DATA") << c.name;
+  }
+}
+
+// The wall display's clock shows the minute it is: it turns on the minute,
+// not a minute after the plot, and it and the old-data line go on while a
+// fetch runs; the date line turns at midnight with it. A desk station keeps
+// the program's own rules: the clock ticks a minute after it was armed,
+// stands through a fetch, and the date is the day the map opened.
+TEST_F(StatusScreen, KioskClockAndDateKeepTheTimeThroughAFetch) {
+  struct Case {
+    const char* name;
+    bool kiosk;
+    platform::LocalTime start;
+    const char* clock_in_fetch;  // "Current Time" while the fetch has run 11 minutes
+    const char* age_in_fetch;    // the first cells of the old-data line then
+    const char* clock_after;     // a second after the next minute
+    bool date_turned;            // the date line then tells the day it is
+  };
+  const Case cases[] = {
+      {"kiosk", true, {2026, 12, 22, 0, 10, 0, 30, 0}, "10:11", "NO DATA FOR 11", "10:12", false},
+      {"desk", false, {2026, 12, 22, 0, 10, 0, 30, 0}, "10:00", "    ", "10:11", false},
+      {"kiosk at midnight", true, {2026, 12, 22, 0, 23, 48, 30, 0}, "23:59", "NO DATA FOR 11", "00:00", true},
+      {"desk at midnight", false, {2026, 12, 22, 0, 23, 48, 30, 0}, "23:48", "    ", "23:59", false},
+  };
+  for (const Case& c : cases) {
+    NextCase();
+    clock_.Set(c.start);
+    SetMouse(false);
+    map_ = MapState{};
+    map_.Options.RefreshMinutes = 5;
+    map_.Options.Kiosk = c.kiosk;
+    // The first fetch takes 11 minutes of the station's clock: it waits
+    // until the test lets it go, and the clock moves meanwhile.
+    StubFetch({ResultLine("OK"), ResultLine("OK")}, "0");
+    fs::rename("halvidor", "halvidor.now");
+    WriteFile("halvidor",
+              "#!/bin/sh\n"
+              "if [ ! -e runs ]; then touch busy; i=0\n"
+              "  while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; fi\n"
+              "rm -f busy go\nexec ./halvidor.now\n");
+    chmod("halvidor", 0755);
+    std::string clock_in_fetch, age_in_fetch, clock_after, date_after;
+    double fetch_from = -1;
+    backend_.on_pump = [&](platform::Keyboard&) {
+      if (!fs::exists("busy") || fs::exists("go")) return;
+      if (fetch_from < 0) fetch_from = clock_.SteadySeconds();
+      clock_.Advance(5);
+      if (clock_.SteadySeconds() - fetch_from < 11 * 60 + 5) return;
+      clock_in_fetch = TextAt(5, 69, 5);
+      age_in_fetch = TextAt(6, 55, static_cast<int>(std::string(c.age_in_fetch).size()));
+      WriteFile("go", "");
+    };
+    auto seconds_of_day = [&] {
+      platform::LocalTime t = clock_.Now();
+      return t.hour * 3600 + t.minute * 60 + t.second;
+    };
+    // The fetch ends some seconds past its 11 minutes: the plot comes before the next minute.
+    const int plotted_at = (c.start.hour * 3600 + c.start.minute * 60 + c.start.second + 11 * 60 + 10) % 86400;
+    const int next_minute = (plotted_at / 60 + 1) * 60 % 86400;
+    When([&] { return Runs() == 1 && Showing(27, 2, "Use arrow keys") && seconds_of_day() == next_minute + 1; },
+         [&] {
+           clock_after = TextAt(5, 69, 5);
+           date_after = TextAt(3, 55, static_cast<int>(freeway::MakeDateLine(clock_.Now()).size()));
+           if (c.kiosk) backend_.escape_down = true;
+           else Key("\x1b");
+         });
+    Run();
+    backend_.on_pump = nullptr;
+    backend_.escape_down = false;
+    EXPECT_EQ(next_, steps_.size()) << c.name;
+    EXPECT_EQ(clock_in_fetch, c.clock_in_fetch) << c.name;
+    EXPECT_EQ(age_in_fetch, c.age_in_fetch) << c.name;
+    EXPECT_EQ(clock_after, c.clock_after) << c.name;
+    const bool today = date_after == freeway::MakeDateLine(clock_.Now());
+    if (c.date_turned || c.start.hour < 23) EXPECT_TRUE(today) << c.name << ": " << date_after;
+    else EXPECT_FALSE(today) << c.name << ": " << date_after;
   }
 }
 

@@ -6,6 +6,14 @@
 
 namespace freeway {
 
+namespace {
+
+// The program's own period, and how often a clock kept on the minute looks.
+constexpr double kClockRefreshSeconds = 60;
+constexpr double kClockLookSeconds = 1;
+
+}  // namespace
+
 std::string HourMinuteText(platform::Pc& pc) {
   // The seconds are cut off, never rounded up into the next minute.
   platform::LocalTime now = pc.clock().Now();
@@ -21,6 +29,10 @@ void ClockTick(platform::Pc& pc) {
 
 void CheckEvents(platform::Pc& pc) {
   if (pc.timer().TakeDue()) ClockTick(pc);
+}
+
+void ArmClockRefresh(platform::Pc& pc, const ScreenPolicy& policy) {
+  pc.timer().Arm(policy.clock_on_minute ? kClockLookSeconds : kClockRefreshSeconds);
 }
 
 }  // namespace freeway

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fwymap/freeway/screen_policy.h"
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/tables.h"
@@ -66,6 +67,9 @@ std::string HourMinuteText(platform::Pc& pc);
 void ClockTick(platform::Pc& pc);
 // Runs the clock refresh if a tick is due; called at the program's event points.
 void CheckEvents(platform::Pc& pc);
+// Arms the clock refresh: every 60 seconds from now, or, where the policy
+// keeps the clock on the minute, a look every second.
+void ArmClockRefresh(platform::Pc& pc, const ScreenPolicy& policy);
 
 // The zoom view around map.Zoom; blocking until the user leaves it.
 void ShowZoomView(platform::Pc& pc, MapState& map, mouse::MouseState& mouse);
@@ -73,8 +77,9 @@ void ShowZoomView(platform::Pc& pc, MapState& map, mouse::MouseState& mouse);
 // The freeway status screen; blocking until the user leaves it.
 void ShowAreaMap(platform::Pc& pc, MapState& map, mouse::MouseState& mouse);
 
-// A notice of a service to come, red on blue; any key ends it.
+// A notice of a service to come, red on blue; any key ends it, or, with
+// `idle_seconds`, that long without one. False when nobody answered it.
 enum class Notice { kBus, kCarpool };
-void ShowNoticeScreen(platform::Pc& pc, Notice notice);
+bool ShowNoticeScreen(platform::Pc& pc, Notice notice, double idle_seconds = 0);
 
 }  // namespace freeway

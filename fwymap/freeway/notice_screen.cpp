@@ -18,7 +18,7 @@ NoticeText TextOf(Notice notice) {
 
 }  // namespace
 
-void ShowNoticeScreen(platform::Pc& pc, Notice notice) {
+bool ShowNoticeScreen(platform::Pc& pc, Notice notice, double idle_seconds) {
   NoticeText text = TextOf(notice);
   platform::Screen& screen = pc.screen();
   screen.SetTextColours(4, 1);
@@ -29,10 +29,18 @@ void ShowNoticeScreen(platform::Pc& pc, Notice notice) {
   screen.Locate(13, text.prompt_column);
   screen.WriteLine("Press <Enter> to continue");
   // Any key ends the notice; so does closing the window, which the menu
-  // then answers by ending the program.
+  // then answers by ending the program, and (where nobody may be at hand)
+  // a while without a key.
+  const double until = pc.clock().SteadySeconds() + idle_seconds;
+  bool answered = true;
   while (pc.Inkey().empty() && !pc.backend().CloseRequested()) {
+    if (idle_seconds > 0 && pc.clock().SteadySeconds() >= until) {
+      answered = false;
+      break;
+    }
   }
   screen.SetMode(platform::VideoMode::kText80);
+  return answered;
 }
 
 }  // namespace freeway

@@ -21,7 +21,6 @@ constexpr float kLayoutHeight = 480;
 constexpr float kHalfBox = 50;
 constexpr float kBox = 100;
 
-constexpr double kClockRefreshSeconds = 60;
 constexpr int kEscape = 27;
 
 constexpr int kFrameColour = 2;
@@ -202,7 +201,7 @@ std::string DrawZoomView(platform::Pc& pc, MapState& map, mouse::MouseState& mou
 
   Print(pc, 4, 55, "Last Update: " + map.LastUpdateText);
   ClockTick(pc);
-  pc.timer().Arm(kClockRefreshSeconds);
+  ArmClockRefresh(pc, PolicyOf(map.Options));
   CheckEvents(pc);
 
   DrawLegend(pc, map);
@@ -224,14 +223,13 @@ void PromptZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& mo
   }
 }
 
-// A kiosk's zoom view goes back to the area map by itself after this long
-// without a move of the mouse, a button or (in keyboard operation) a key.
-constexpr double kKioskZoomIdleSeconds = 60;
-
 void WaitForZoomExit(platform::Pc& pc, const MapState& map, mouse::MouseState& mouse) {
-  const bool kiosk = map.Options.Kiosk;
+  // Where the policy says, the view goes back to the area map by itself
+  // after a while without a move of the mouse, a button or (in keyboard
+  // operation) a key.
+  const double idle = PolicyOf(map.Options).zoom_idle_seconds;
   double last_input = pc.clock().SteadySeconds();
-  auto idle_over = [&] { return kiosk && pc.clock().SteadySeconds() - last_input >= kKioskZoomIdleSeconds; };
+  auto idle_over = [&] { return idle > 0 && pc.clock().SteadySeconds() - last_input >= idle; };
   if (map.MousePresent != kFalse) {
     // The keyboard is not read: its keys stay queued for the area map.
     int16_t row = 0, column = 0, left_down = 0, right_down = 0;

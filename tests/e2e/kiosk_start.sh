@@ -3,8 +3,8 @@
 # restarts the station whenever it ends; its X session, started by xinit as
 # the unit starts it (here with Xvfb of 1920 x 1080 as the server, no window
 # manager), runs the station in its directory with the simulator, straight
-# into the area map on the whole display; closing the station ends the
-# session, the simulator and the server.
+# into the area map on the whole display; a close request leaves it there,
+# and stopping the station ends the session, the simulator and the server.
 . "$SRC_DIR/tests/e2e/menu_station.bash"
 UNIT="$SRC_DIR/dist/systemd/fwymap-kiosk.service"
 SESSION="$SRC_DIR/dist/kiosk/fwymap-kiosk-session"
@@ -79,7 +79,15 @@ done
 keep session
 [ "$(pixels "$work/session.png" 244 1075 239 1075)" = "0000AA 000000" ] || fail "no area map on the display"
 [ -L "$station/COM1" ] || fail "the simulator linked no COM1"
+# A close request is a stray press on a wall display: the station stays.
+station_pid=$(xdotool getwindowpid "$window") || fail "the window names no process"
 close_window
+sleep 2
+kill -0 "$app" 2>/dev/null || fail "a close request ended the session"
+import -window root "$work/after-close.png"
+[ "$(pixels "$work/after-close.png" 244 1075)" = "0000AA" ] || fail "no area map after a close request"
+# Stopping the unit ends the station, and the session with it.
+kill -TERM "$station_pid"
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "xinit still runs after the station ended"
 wait "$app" || true

@@ -44,7 +44,7 @@ start_station() {
   rm -f "$station/COM1" "$work/fwymap.pid" "$work/sim.pid" "$work/fwymap.status"
   (cd "$station" && exec env PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
      PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x$SPEEDUP" \
-     WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
+     FAKETIME_DONT_RESET=1 WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
        echo "$FAKETIME_SHARED" > "$WORK/faketime.shared"
        "$MODEMSIM" -q "$@" </dev/null >/dev/null 2>"$WORK/modemsim.err" &
        sim=$!
@@ -72,6 +72,19 @@ start_station() {
   [ -n "$window" ] || fail "fwymap opened no window on $DISPLAY"
   for _ in $(seq 100); do [ -L "$station/COM1" ] && return 0; sleep 0.05; done
   fail "the simulator linked no COM1"
+}
+
+# A fetch program that never ends: it opens the port, starts a process of
+# its own, writes both their ids into $work/hang.pids and waits for ever.
+hanging_fetch() {
+  cat > "$work/bin/halvidor" <<'EOF2'
+#!/bin/bash
+exec 3<>COM1
+sleep 100000 &
+echo "$$ $!" > "$WORK/hang.pids"
+wait
+EOF2
+  chmod +x "$work/bin/halvidor"
 }
 
 # libfaketime's shared clock of the station (a semaphore and a memory
@@ -125,7 +138,7 @@ expect_station_end() {
 # date +FORMAT prints it.
 station_time() {
   FAKETIME_SHARED=$(cat "$work/faketime.shared") LD_PRELOAD="$FAKETIME_LIB" \
-    FAKETIME="+0 x$SPEEDUP" date "+$1"
+    FAKETIME="+0 x$SPEEDUP" FAKETIME_DONT_RESET=1 date "+$1"
 }
 
 # write_speeds SHIFT: a detector speeds file for the simulator, and the

@@ -2,20 +2,14 @@
 # A fetch that never ends: it opens the port, starts a process of its own
 # and waits for ever. The station ends it, with what it started, once it has
 # run well past the longest a fetch can take (three minutes on the station's
-# clock, here sped up ten times), shows "Time Out" and goes on: Enter then
-# fetches again on the same port, with the real fetch program, and plots.
+# clock, here sped up ten times), shows "Fetch Halted" (its own word, not
+# the modem's "Time Out") and goes on: Enter then fetches again on the same
+# port, with the real fetch program, and plots.
 . "$SRC_DIR/tests/e2e/station.bash"
 
 settings Y
 write_speeds 0
-cat > "$work/bin/halvidor" <<'EOF2'
-#!/bin/bash
-exec 3<>COM1
-sleep 100000 &
-echo "$$ $!" > "$WORK/hang.pids"
-wait
-EOF2
-chmod +x "$work/bin/halvidor"
+hanging_fetch
 
 start_station --speeds "$work/speeds.txt"
 wait_screen menu "$MENU_POINTS $(mark_points 7)" "$MENU_COLOURS 000000"
@@ -35,7 +29,7 @@ took=$(( $(station_time %s) - from ))
 running() { case $(ps -o stat= -p "$1" 2>/dev/null) in ""|Z*) return 1 ;; esac; }
 for _ in $(seq 20); do running "$child_pid" || break; sleep 0.05; done
 running "$child_pid" && { kill "$child_pid"; fail "what the hanging fetch started still runs"; }
-wait_texts timed-out "10|2|              " "11|2|Time Out    " "26|2|Press Enter to Refresh" "27|8|Esc to Exit"
+wait_texts timed-out "10|2|              " "11|2|Fetch Halted" "26|2|Press Enter to Refresh" "27|8|Esc to Exit"
 
 # The station goes on: the next fetch, with the real program, has the port.
 rm "$work/bin/halvidor"

@@ -7,19 +7,8 @@
 # manager (openbox) full screen takes the screen too.
 . "$SRC_DIR/tests/e2e/menu_station.bash"
 
-# With WM=1 the server gets a window manager before the station starts.
+# With WM=1 the server gets a window manager (see start_xvfb).
 WM=""
-eval "bare_start_xvfb() $(declare -f start_xvfb | tail -n +2)"
-start_xvfb() {
-  bare_start_xvfb || return 1
-  [ -n "$WM" ] || return 0
-  openbox >/dev/null 2>&1 &
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    sleep 0.05
-  done
-  fail "the window manager did not start"
-}
 
 # grab FILE: the station's window as the display shows it. Under the window
 # manager the window is reparented into a frame, whose client the server

@@ -9,9 +9,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # killed, where setpriv can ask the kernel for it.
 if setpriv --pdeathsig TERM true 2>/dev/null; then XVFB_WITH_PARENT=(setpriv --pdeathsig TERM); else XVFB_WITH_PARENT=(); fi
 
-# start_xvfb: a new server, DISPLAY set to it. A server this shell started
-# before is stopped first: nothing can find it once DISPLAY and XVFB_PID
-# name the new one.
+# start_xvfb: a new server, DISPLAY set to it, and with WM set a window
+# manager (openbox) on it. A server this shell started before is stopped
+# first: nothing can find it once DISPLAY and XVFB_PID name the new one.
 start_xvfb() {
   stop_xvfb
   # The server picks a free display itself, so tests running side by side never collide.
@@ -25,6 +25,15 @@ start_xvfb() {
   rm -f "$fifo"
   [ -n "$n" ] || { echo "Xvfb did not start" >&2; stop_xvfb; return 1; }
   export DISPLAY=":$n"
+  [ -n "${WM:-}" ] || return 0
+  # The manager ends with its server.
+  openbox >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.05
+  done
+  echo "the window manager did not start" >&2
+  return 1
 }
 # Stops the server start_xvfb started, if it still runs: 5 s after SIGTERM,
 # SIGKILL.
