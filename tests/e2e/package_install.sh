@@ -58,6 +58,21 @@ done
 # --- unpacked into a scratch root
 root=$work/root
 dpkg -x "$deb" "$root"
+
+# The same sources make the same package (scripts/reproducible.sh builds it
+# twice): the changelog's date is the one date in it, and the build's paths
+# are not in the programs.
+changelog_time=$(dpkg-parsechangelog -l "$SRC_DIR/dist/debian/changelog" -S Timestamp)
+newer=$(dpkg-deb --fsys-tarfile "$deb" | tar -t -v --full-time --utc |
+  awk -v at="$(date -u -d "@$changelog_time" '+%Y-%m-%d %H:%M:%S')" '$4 " " $5 != at')
+[ -z "$newer" ] || fail "files not of the changelog's time: $newer"
+[[ $(zcat "$root/usr/share/man/man1/fwymap.1.gz" | grep '^\.TH') == *"\"$(date -u -d "@$changelog_time" +%F)\""* ]] ||
+  fail "the manual page is not dated by the changelog"
+for program in "$root"/usr/bin/*; do
+  for path in "$SRC_DIR" "$BIN_DIR"; do
+    ! grep -qF "$path" "$program" || fail "$(basename "$program") holds the build's path $path"
+  done
+done
 programs="fwymap halvidor picem modemsim modemcheck mapshot fwymap-station"
 for program in $programs; do
   [ -x "$root/usr/bin/$program" ] || fail "no usr/bin/$program"
