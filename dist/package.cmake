@@ -56,6 +56,7 @@ add_custom_target(installed_files ALL DEPENDS ${man_pages} ${icons} ${changelog}
 
 install(PROGRAMS ${dist}/fwymap-station DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${dist}/desktop/pelorix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${dist}/desktop/pelorix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The region's two lists are data the programs read, not documents.
 install(FILES ${dist}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME pelorix)

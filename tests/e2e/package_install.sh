@@ -118,6 +118,8 @@ for size in 48 64 128; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$(sed -n 's/^Icon=//p' "$desktop").png
   [ "$(identify -format %m:%wx%h "$icon" 2>/dev/null)" = "PNG:${size}x$size" ] || fail "no $size x $size PNG icon at $icon"
 done
+svg=$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$desktop").svg
+[ "$(identify -format %m:%wx%h "$svg" 2>/dev/null)" = "SVG:128x128" ] || fail "no SVG icon at $svg"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
 # The kiosk unit's documents are in the package: its files, and its pages by man.
