@@ -8,6 +8,15 @@ set(dist ${PROJECT_SOURCE_DIR}/dist)
 set(dist_out ${PROJECT_BINARY_DIR}/dist)
 file(MAKE_DIRECTORY ${dist_out}/man)
 
+# The package's one date is its changelog's latest entry: the manual pages
+# carry it and no file in the package is newer (SOURCE_DATE_EPOCH, read by
+# scdoc and by CPack), so that the same sources make the same package.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dist}/debian/changelog)
+find_program(PELORIX_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+execute_process(COMMAND ${PELORIX_PARSECHANGELOG} -l ${dist}/debian/changelog -S Timestamp
+  OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(dated ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${source_date_epoch})
+
 # Manual pages: docs/man/NAME.SECTION.scd becomes NAME.SECTION.gz, compressed
 # without a name or a time so that the same source gives the same file.
 file(GLOB man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.scd)
@@ -18,32 +27,43 @@ foreach(source ${man_sources})
   string(REGEX MATCH "[0-9]$" section ${page})
   set(out ${dist_out}/man/${page}.gz)
   add_custom_command(OUTPUT ${out}
-    COMMAND sh -c "\"$0\" < \"$1\" > \"$3.txt\" && \"$2\" -9n -c \"$3.txt\" > \"$3\" && rm \"$3.txt\""
+    COMMAND ${dated} sh -c "\"$0\" < \"$1\" > \"$3.txt\" && \"$2\" -9n -c \"$3.txt\" > \"$3\" && rm \"$3.txt\""
             ${PELORIX_SCDOC} ${source} ${PELORIX_GZIP} ${out}
     DEPENDS ${source} VERBATIM)
   list(APPEND man_pages ${out})
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 
-# The icon: the start-up picture's freeway running into the skyline.
-set(icon ${dist_out}/pelorix.png)
-add_custom_command(OUTPUT ${icon}
-  COMMAND ${PELORIX_CONVERT} ${PROJECT_SOURCE_DIR}/data/brevanor.pcx
-          -crop 280x280+180+200 +repage -filter box -resize 64x64 -strip PNG32:${icon}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/brevanor.pcx VERBATIM)
+# The icon: the start-up picture's freeway running into the skyline, at the
+# sizes desktops ask for most.
+set(icons "")
+foreach(size 48 64 128)
+  set(icon ${dist_out}/icons/${size}x${size}/pelorix.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_out}/icons/${size}x${size}
+    COMMAND ${PELORIX_CONVERT} ${PROJECT_SOURCE_DIR}/data/brevanor.pcx
+            -crop 280x280+180+200 +repage -filter box -resize ${size}x${size} -strip PNG32:${icon}
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/brevanor.pcx VERBATIM)
+  list(APPEND icons ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(changelog ${dist_out}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${PELORIX_GZIP} ${dist}/debian/changelog ${changelog}
   DEPENDS ${dist}/debian/changelog VERBATIM)
-add_custom_target(installed_files ALL DEPENDS ${man_pages} ${icon} ${changelog})
+add_custom_target(installed_files ALL DEPENDS ${man_pages} ${icons} ${changelog})
 
 install(PROGRAMS ${dist}/fwymap-station DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${dist}/desktop/pelorix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(FILES ${dist}/desktop/pelorix.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The region's two lists are data the programs read, not documents.
+install(FILES ${dist}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME pelorix)
 
 # Documents, with the pictures where their links look for them.
-install(FILES README.md ${dist}/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md ${dist}/debian/README.Debian ${dist}/debian/copyright ${changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES data/README.md data/region.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
 file(GLOB doc_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
@@ -73,6 +93,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The wall display's example unit starts its own X server.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xinit, xserver-xorg")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "freeway traffic status station
 The area map of the freeways between the Santa Monica bay and the Long
 Beach harbour, with every detector in the colour of its speed class,
@@ -85,4 +107,8 @@ files, and fwymap-station, which makes a station directory anywhere.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# CPack reads SOURCE_DATE_EPOCH from its own environment, whoever runs it.
+set(CPACK_PROJECT_CONFIG_FILE ${dist_out}/cpack-options.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\n")
+set(CPACK_POST_BUILD_SCRIPTS ${dist}/deb-members.cmake)
 include(CPack)

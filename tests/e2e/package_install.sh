@@ -39,11 +39,15 @@ debs=("$work"/pkg/pelorix_*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
+# Every tag down to the pedantic and the informational ones is shown; an
+# error or a warning fails, and so does any missing hardening of a program.
 lintian_status=0
-lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
 grep -v "running with root privileges" "$work/lintian.out" || true
-! grep -q "^E:" "$work/lintian.out" || fail "lintian found errors"
+! grep -q "^[EW]:" "$work/lintian.out" || fail "lintian found errors or warnings"
+! grep -q "hardening-no-" "$work/lintian.out" || fail "a program lacks Debian's hardening"
 [ "$lintian_status" = 0 ] || fail "lintian ended with $lintian_status"
+[ "$(dpkg-deb -f "$deb" Suggests)" = "xinit, xserver-xorg" ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -54,6 +58,21 @@ done
 # --- unpacked into a scratch root
 root=$work/root
 dpkg -x "$deb" "$root"
+
+# The same sources make the same package (scripts/reproducible.sh builds it
+# twice): the changelog's date is the one date in it, and the build's paths
+# are not in the programs.
+changelog_time=$(dpkg-parsechangelog -l "$SRC_DIR/dist/debian/changelog" -S Timestamp)
+newer=$(dpkg-deb --fsys-tarfile "$deb" | tar -t -v --full-time --utc |
+  awk -v at="$(date -u -d "@$changelog_time" '+%Y-%m-%d %H:%M:%S')" '$4 " " $5 != at')
+[ -z "$newer" ] || fail "files not of the changelog's time: $newer"
+[[ $(zcat "$root/usr/share/man/man1/fwymap.1.gz" | grep '^\.TH') == *"\"$(date -u -d "@$changelog_time" +%F)\""* ]] ||
+  fail "the manual page is not dated by the changelog"
+for program in "$root"/usr/bin/*; do
+  for path in "$SRC_DIR" "$BIN_DIR"; do
+    ! grep -qF "$path" "$program" || fail "$(basename "$program") holds the build's path $path"
+  done
+done
 programs="fwymap halvidor picem modemsim modemcheck mapshot fwymap-station"
 for program in $programs; do
   [ -x "$root/usr/bin/$program" ] || fail "no usr/bin/$program"
@@ -78,7 +97,7 @@ for file in "$SRC_DIR"/data/*; do
 done
 doc=$root/usr/share/doc/pelorix
 cmp -s "$SRC_DIR/dist/debian/copyright" "$doc/copyright" || fail "the copyright file is not dist/debian/copyright"
-for file in README.md changelog.gz data/README.md examples/udev/60-pelorix-modem.rules; do
+for file in README.md README.Debian changelog.gz data/README.md examples/udev/60-pelorix-modem.rules; do
   [ -f "$doc/$file" ] || fail "no $file in the documents"
 done
 # Every example of dist/ as it is there (the wall display's unit and helpers when they exist).
@@ -95,8 +114,26 @@ desktop=$root/usr/share/applications/pelorix.desktop
 exec_line=$(grep '^Exec=' "$desktop") || fail "the desktop entry has no Exec"
 command=${exec_line#Exec=}
 [ -x "$root/usr/bin/${command%% *}" ] || fail "the desktop entry runs ${command%% *}, which the package lacks"
-icon=$root/usr/share/icons/hicolor/64x64/apps/$(sed -n 's/^Icon=//p' "$desktop").png
-[ "$(identify -format %m:%wx%h "$icon" 2>/dev/null)" = "PNG:64x64" ] || fail "no 64 x 64 PNG icon at $icon"
+for size in 48 64 128; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$(sed -n 's/^Icon=//p' "$desktop").png
+  [ "$(identify -format %m:%wx%h "$icon" 2>/dev/null)" = "PNG:${size}x$size" ] || fail "no $size x $size PNG icon at $icon"
+done
+svg=$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$desktop").svg
+[ "$(identify -format %m:%wx%h "$svg" 2>/dev/null)" = "SVG:128x128" ] || fail "no SVG icon at $svg"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
+# The kiosk unit's documents are in the package: its files, and its pages by man.
+unit=$doc/examples/systemd/fwymap-kiosk.service
+documentation=$(sed -n 's/^Documentation=//p' "$unit")
+[ -n "$documentation" ] || fail "the kiosk unit names no Documentation"
+for uri in $documentation; do
+  case $uri in
+    file://*) [ -f "$root${uri#file://}" ] || fail "the kiosk unit's $uri is not in the package" ;;
+    man:*) page=${uri#man:}
+      man -M "$root/usr/share/man" -w "${page%%(*}" >/dev/null 2>&1 || fail "the kiosk unit's $uri is not in the package" ;;
+    *) fail "the kiosk unit's Documentation $uri is neither a file nor a page" ;;
+  esac
+done
 
 # --- a station made anywhere with the installed command; nothing of the build on PATH
 export PATH="$root/usr/bin:/usr/bin:/bin"
@@ -156,6 +193,8 @@ sleep 0.2
 wait_window Pelorix || fail "fwymap-station run opened no window: $(cat "$work/run.out")"
 [ -e "$desk/COM1" ] || fail "no simulator on COM1 in $desk"
 window=$(xdotool search --name Pelorix | head -1)
+# The desktop matches the window to its entry by the class.
+xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "the window's class is not $wm_class: $(xprop -id "$window" WM_CLASS)"
 sleep 3  # the start-up picture, then the menu
 xdotool key --window "$window" shift+Tab Return
 for _ in $(seq 400); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.05; done
