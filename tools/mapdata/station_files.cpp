@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/mapdata/interchanges.h"
 #include "tools/mapdata/pcx.h"
 #include "tools/mapdata/station_list.h"
 
@@ -126,6 +127,8 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
   std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_mi);
   std::vector<Segment> segments = MakeSegments(courses);
   std::vector<Label> labels = PlaceLabels(courses, Places(), projection, region, LabelSettings{});
+  std::vector<NamedPoint> points = FindNamedPoints(courses, detectors, region, PointSettings{});
+  out.points = points.size();
   out.detectors = detectors.size();
   out.routes = courses.size();
   out.segments = segments.size();
@@ -156,6 +159,7 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
   out.files["Xyminmax.txt"] = Bytes(ExtentText(region));
   out.files["Sensor.utm"] = Bytes(SensorText(detectors));
   out.files["Sensor.loc"] = Bytes(SensorPlaceText(detectors));
+  out.files["Points.loc"] = Bytes(PointsText(points));
   out.files["Fwy.utm"] = Bytes(FreewayText(segments));
   out.files["Fwylabel.txt"] = Bytes(LabelText(labels));
   for (int k = 0; k < kStripCount; ++k)
