@@ -120,7 +120,10 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
     }
   }
   std::vector<Course> courses = MakeCourses(list, projection, region, NetworkSettings{}, out.problems);
-  if (!roads.empty()) ApplyRoads(courses, roads, region, RoadSettings{});
+  if (!roads.empty()) {
+    ApplyRoads(courses, roads, region, RoadSettings{});
+    LeaveOutStrayPieces(courses, region, RoadSettings{}, &out.left_out);
+  }
   if (!check.empty() || !roads.empty()) out.road_fit = RoadsAgainstLines(check.empty() ? roads : check, courses, region, 50);
   for (const ListedStation& s : list)
     out.stations_inside += s.type == "ML" && s.has_position && Inside(region, projection.ToUtm(s.where));
