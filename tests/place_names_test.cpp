@@ -61,6 +61,11 @@ TEST(PlaceNames, EachNameByItself) {
            {"TMS 5020 NB", 405, ""},
            {"133-2", 133, ""},
            {"", 5, ""},
+           {" - / ", 5, ""},
+           {"N/O", 5, ""},
+           {"7", 5, ""},
+           {"TO 5", 5, "I-5 connector"},
+           {"\t\x01ORANGE\x7f 2", 5, "Orange"},
        }) {
     EXPECT_EQ(freeway::PlainName(c.location, c.route), c.plain) << c.location << " on " << c.route;
   }
