@@ -39,11 +39,6 @@ Point FootOf(Point p, const Polyline& line, double& distance) {
   return best;
 }
 
-bool OnEdge(Point p, const Extent& e) {
-  return std::fabs(p.x - e.x_min) < 1 || std::fabs(p.x - e.x_max) < 1 || std::fabs(p.y - e.y_min) < 1 ||
-         std::fabs(p.y - e.y_max) < 1;
-}
-
 struct Cluster {
   Point sum;
   int count = 0;
@@ -71,7 +66,7 @@ std::vector<Meeting> FindMeetings(const std::vector<Course>& courses, const Exte
           // A route that ends on another meets it there.
           for (const auto& [line, other] : {std::pair{&a, &b}, std::pair{&b, &a}})
             for (Point end : {line->front(), line->back()}) {
-              if (OnEdge(end, extent)) continue;
+              if (OnEdge(extent, end)) continue;
               double distance = 0;
               const Point foot = FootOf(end, *other, distance);
               if (distance <= settings.cross_m) ends.push_back(foot);

@@ -367,10 +367,6 @@ void ApplyRoads(std::vector<Course>& courses, const std::vector<RoadLine>& roads
 
 void LeaveOutStrayPieces(std::vector<Course>& courses, const Extent& extent, const RoadSettings& settings,
                          std::vector<std::string>* left_out) {
-  auto on_edge = [&](Point p) {
-    return std::fabs(p.x - extent.x_min) < 1 || std::fabs(p.x - extent.x_max) < 1 || std::fabs(p.y - extent.y_min) < 1 ||
-           std::fabs(p.y - extent.y_max) < 1;
-  };
   auto say = [&](const Course& c, const Polyline& line, const char* why) {
     if (!left_out) return;
     char text[160];
@@ -392,7 +388,7 @@ void LeaveOutStrayPieces(std::vector<Course>& courses, const Extent& extent, con
       if (length < settings.lone_m && length < longest) {
         bool meets = false;
         for (Point end : {piece.front(), piece.back()}) {
-          meets = meets || on_edge(end);
+          meets = meets || OnEdge(extent, end);
           for (size_t o = 0; o < courses.size() && !meets; ++o)
             for (size_t m = 0; m < courses[o].lines.size() && !meets; ++m)
               if ((o != c || m != k) && courses[o].lines[m].size() >= 2)
