@@ -143,6 +143,49 @@ TEST(MapdataRoads, StationLinesGoOnWhereTheRoadsStop) {
   }
 }
 
+// Pieces that are not the road are left out: one by itself that meets no
+// line, one drawn beside the road where the stations are not; a piece that
+// fills a gap along its stations, a route of one short line and a piece
+// cut at the edge stay.
+TEST(MapdataRoads, StrayPiecesAreLeftOut) {
+  const mapdata::Extent extent{-10000, 10000, -10000, 10000};
+  auto stations = [](double x, std::vector<double> ys) {
+    std::vector<mapdata::PlacedStation> out;
+    for (double y : ys) out.push_back({0, {x, y}, 0, 4, ""});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    mapdata::Polyline piece;
+    bool kept;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a short piece meeting nothing", {{3000, 2000}, {3300, 2600}}, false},
+           {"a copy 150 m beside the road", {{150, 1000}, {150, 3000}}, false},
+           {"a copy 40 m beside the road", {{40, 1000}, {40, 3000}}, false},
+           {"a piece where the stations are", {{0, 9000}, {0, 9900}}, true},
+           {"a short piece meeting the road", {{0, 5000}, {600, 5500}}, true},
+           {"a short piece cut at the edge", {{9500, 3000}, {10000, 3000}}, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<mapdata::Course> courses(2);
+    courses[0].number = "110";
+    courses[0].route = 110;
+    courses[0].lines = {{{0, 0}, {0, 8000}}, c.piece};
+    courses[0].ahead = stations(5, {500, 1500, 2500, 3500, 9000, 9900});
+    courses[0].back = stations(-5, {500, 1500, 2500, 3500, 9000, 9900});
+    courses[1].number = "103";
+    courses[1].route = 103;
+    courses[1].lines = {{{-5000, -5000}, {-4000, -4500}}};  // a short route alone
+    std::vector<std::string> said;
+    mapdata::LeaveOutStrayPieces(courses, extent, mapdata::RoadSettings{}, &said);
+    ASSERT_EQ(courses[0].lines.size(), c.kept ? 2u : 1u);
+    EXPECT_EQ(courses[0].lines[0].back().y, 8000);
+    EXPECT_EQ(courses[1].lines.size(), 1u);
+    EXPECT_EQ(said.size(), c.kept ? 0u : 1u);
+  }
+}
+
 #ifdef MAPDATA_HAVE_GDAL
 
 // Two roads in degrees: I-405 as two vertices, SR-103 as three, and a

@@ -371,7 +371,9 @@ TEST(RegionFiles, RoadLinesLieOnTheFreewayLines) {
               median, ninety_nine, beyond);
   EXPECT_LE(median, 15);
   EXPECT_LE(ninety_nine, 50);
-  EXPECT_LE(beyond, 10);
+  // Among them the county's copies drawn beside the road (a busway beside
+  // I-10, collectors beside I-110), which mapdata leaves out.
+  EXPECT_LE(beyond, 20);
 }
 
 TEST(RegionFiles, FreewaySegmentsFitTheTable) {

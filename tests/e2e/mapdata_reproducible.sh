@@ -14,7 +14,7 @@ trap 'rm -rf "$out"' EXIT
 "$BIN_DIR/tools/mapdata/mapdata" --out "$out"
 
 status=0
-for name in Coast.utm Xyminmax.txt Sensor.utm Sensor.loc Fwy.utm Fwylabel.txt \
+for name in Coast.utm Xyminmax.txt Sensor.utm Sensor.loc Points.loc Fwy.utm Fwylabel.txt \
             Map0.grh Map1.grh Map2.grh Map3.grh Map4.grh Map5.grh Map6.grh Map7.grh Map8.grh Map9.grh \
             brevanor.pcx BREVANOR.INI; do
   if [ ! -f "$out/$name" ]; then

@@ -46,6 +46,11 @@ bool Inside(const Extent& e, Point p) {
   return p.x >= e.x_min && p.x <= e.x_max && p.y >= e.y_min && p.y <= e.y_max;
 }
 
+bool OnEdge(const Extent& e, Point p) {
+  return std::fabs(p.x - e.x_min) < 1 || std::fabs(p.x - e.x_max) < 1 || std::fabs(p.y - e.y_min) < 1 ||
+         std::fabs(p.y - e.y_max) < 1;
+}
+
 double Distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 double Length(const Polyline& line) {

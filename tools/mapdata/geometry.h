@@ -20,6 +20,8 @@ struct Extent {
 };
 
 bool Inside(const Extent& extent, Point p);
+// On the extent's edge, within a metre: where a line was cut at it.
+bool OnEdge(const Extent& extent, Point p);
 
 // Degrees to UTM zone 11 north, through PROJ. Throws std::runtime_error when
 // PROJ cannot set up the transformation.

@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("coast pieces %zu (thinned to %.1f m), routes %zu, segments %zu, "
-                "mainline stations in the region %zu, detectors %zu (spacing %.3f mi), labels %zu\n",
+                "mainline stations in the region %zu, detectors %zu (spacing %.3f mi), labels %zu, named points %zu\n",
                 files.coast_pieces, files.coast_tolerance_m, files.routes, files.segments, files.stations_inside,
-                files.detectors, files.detector_spacing_mi, files.labels);
+                files.detectors, files.detector_spacing_mi, files.labels, files.points);
+    for (const std::string& piece : files.left_out) std::printf("left out %s\n", piece.c_str());
     if (!roads.empty() || !check.empty()) {
       std::printf("road lines %zu: %zu points every 50 m inside the region lie a median %.1f m from the line "
                   "of their route, 99 %% within %.1f m, %zu farther than 150 m\n",

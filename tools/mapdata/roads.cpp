@@ -365,6 +365,84 @@ void ApplyRoads(std::vector<Course>& courses, const std::vector<RoadLine>& roads
   std::stable_sort(courses.begin(), courses.end(), [](const Course& a, const Course& b) { return a.route < b.route; });
 }
 
+void LeaveOutStrayPieces(std::vector<Course>& courses, const Extent& extent, const RoadSettings& settings,
+                         std::vector<std::string>* left_out) {
+  auto say = [&](const Course& c, const Polyline& line, const char* why) {
+    if (!left_out) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %.0f m from %.0f,%.0f to %.0f,%.0f: %s", c.number.c_str(), Length(line),
+                  line.front().x, line.front().y, line.back().x, line.back().y, why);
+    left_out->push_back(text);
+  };
+  // Decided on the lines as they are, then left out together.
+  std::vector<std::vector<bool>> stray(courses.size());
+  for (size_t c = 0; c < courses.size(); ++c) {
+    const Course& course = courses[c];
+    stray[c].assign(course.lines.size(), false);
+    double longest = 0;
+    for (const Polyline& line : course.lines) longest = std::max(longest, Length(line));
+    for (size_t k = 0; k < course.lines.size(); ++k) {
+      const Polyline& piece = course.lines[k];
+      if (piece.size() < 2) continue;
+      const double length = Length(piece);
+      if (length < settings.lone_m && length < longest) {
+        bool meets = false;
+        for (Point end : {piece.front(), piece.back()}) {
+          meets = meets || OnEdge(extent, end);
+          for (size_t o = 0; o < courses.size() && !meets; ++o)
+            for (size_t m = 0; m < courses[o].lines.size() && !meets; ++m)
+              if ((o != c || m != k) && courses[o].lines[m].size() >= 2)
+                meets = NearestOn(end, courses[o].lines[m], settings.meet_m).distance <= settings.meet_m;
+        }
+        // Nor is a piece the stations stand on.
+        for (const std::vector<PlacedStation>* run : {&course.ahead, &course.back})
+          for (const PlacedStation& s : *run)
+            meets = meets || NearestOn(s.at, piece, settings.meet_m).distance <= settings.meet_m;
+        if (!meets) {
+          stray[c][k] = true;
+          say(course, piece, "joins nothing");
+          continue;
+        }
+      }
+      // A copy runs beside another line of its route most of the way.
+      int samples = 0, alongside = 0;
+      for (double d = 0; d <= length; d += 50) {
+        const Point p = PointAlong(piece, d).where;
+        ++samples;
+        for (size_t m = 0; m < course.lines.size(); ++m)
+          if (m != k && course.lines[m].size() >= 2 &&
+              NearestOn(p, course.lines[m], settings.side_m).distance <= settings.side_m) {
+            ++alongside;
+            break;
+          }
+      }
+      if (alongside < 0.8 * samples) continue;
+      int beside = 0, on = 0;
+      for (const std::vector<PlacedStation>* run : {&course.ahead, &course.back})
+        for (const PlacedStation& s : *run) {
+          const double here = NearestOn(s.at, piece, settings.beside_m).distance;
+          if (here > settings.beside_m) continue;
+          ++beside;
+          double other = INFINITY;
+          for (size_t m = 0; m < course.lines.size(); ++m)
+            if (m != k && course.lines[m].size() >= 2)
+              other = std::min(other, NearestOn(s.at, course.lines[m], here).distance);
+          if (!(other < here)) ++on;
+        }
+      if (beside >= 2 && on == 0) {
+        stray[c][k] = true;
+        say(course, piece, "its stations lie on another line");
+      }
+    }
+  }
+  for (size_t c = 0; c < courses.size(); ++c) {
+    std::vector<Polyline> kept;
+    for (size_t k = 0; k < courses[c].lines.size(); ++k)
+      if (!stray[c][k]) kept.push_back(std::move(courses[c].lines[k]));
+    courses[c].lines = std::move(kept);
+  }
+}
+
 Fit RoadsAgainstLines(const std::vector<RoadLine>& roads, const std::vector<Course>& courses, const Extent& extent,
                       double step_m) {
   std::map<int, const Course*> of_route;

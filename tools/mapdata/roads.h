@@ -40,7 +40,23 @@ struct RoadSettings {
   double least_part_m = 400; // a shorter piece left of a line so covered is left out
   double tolerance_m = 10;   // the centre line keeps this close to the road
   double reach_m = 1000;     // a station line this close beside a road line is that road
+  double lone_m = 1500;      // a shorter piece whose ends meet no line is a stray
+  double meet_m = 100;       // a piece's end this close to another line meets it
+  double side_m = 350;       // a piece this close to another line of its route runs beside it
+  double beside_m = 600;     // stations this close to a piece say whether it is the road
 };
+
+// Pieces of the lines that are not the road, left out: a piece shorter than
+// `lone_m` whose ends meet no other line (within `meet_m`; an end cut at the
+// edge of the extent meets the edge) and that no station of its route
+// stands on (within `meet_m`), while its route has a longer line, and
+// a piece running beside another line of its route (four fifths of it
+// within `side_m`) that at least two of the route's stations stand beside
+// (within `beside_m`), each nearer that other line: a copy of the road
+// drawn beside it (a busway, a collector, a carriageway split off).
+// Says in `left_out` what was left out, for the report.
+void LeaveOutStrayPieces(std::vector<Course>& courses, const Extent& extent, const RoadSettings& settings,
+                         std::vector<std::string>* left_out = nullptr);
 
 // A route's centre lines from its road lines: lines meeting end to end are
 // joined, each point of a carriageway is moved halfway to the other

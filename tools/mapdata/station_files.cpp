@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/mapdata/interchanges.h"
 #include "tools/mapdata/pcx.h"
 #include "tools/mapdata/station_list.h"
 
@@ -119,13 +120,18 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
     }
   }
   std::vector<Course> courses = MakeCourses(list, projection, region, NetworkSettings{}, out.problems);
-  if (!roads.empty()) ApplyRoads(courses, roads, region, RoadSettings{});
+  if (!roads.empty()) {
+    ApplyRoads(courses, roads, region, RoadSettings{});
+    LeaveOutStrayPieces(courses, region, RoadSettings{}, &out.left_out);
+  }
   if (!check.empty() || !roads.empty()) out.road_fit = RoadsAgainstLines(check.empty() ? roads : check, courses, region, 50);
   for (const ListedStation& s : list)
     out.stations_inside += s.type == "ML" && s.has_position && Inside(region, projection.ToUtm(s.where));
   std::vector<Detector> detectors = MakeDetectors(courses, region, kMaxDetectors, out.detector_spacing_mi);
   std::vector<Segment> segments = MakeSegments(courses);
   std::vector<Label> labels = PlaceLabels(courses, Places(), projection, region, LabelSettings{});
+  std::vector<NamedPoint> points = FindNamedPoints(courses, detectors, region, PointSettings{});
+  out.points = points.size();
   out.detectors = detectors.size();
   out.routes = courses.size();
   out.segments = segments.size();
@@ -156,6 +162,7 @@ StationFiles MakeStationFiles(const std::string& shoreline_text, const std::vect
   out.files["Xyminmax.txt"] = Bytes(ExtentText(region));
   out.files["Sensor.utm"] = Bytes(SensorText(detectors));
   out.files["Sensor.loc"] = Bytes(SensorPlaceText(detectors));
+  out.files["Points.loc"] = Bytes(PointsText(points));
   out.files["Fwy.utm"] = Bytes(FreewayText(segments));
   out.files["Fwylabel.txt"] = Bytes(LabelText(labels));
   for (int k = 0; k < kStripCount; ++k)

@@ -45,7 +45,9 @@ struct StationFiles {
   double detector_spacing_mi = 0;  // the thinning that made them fit, in postmile
   size_t routes = 0;
   size_t labels = 0;
+  size_t points = 0;            // named points of Points.loc
   Fit road_fit;                 // the road lines given against the lines made
+  std::vector<std::string> left_out;  // pieces of the road lines that are not the road
   std::vector<std::string> problems;  // checks of the result that failed
 };
 
