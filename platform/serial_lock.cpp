@@ -27,16 +27,13 @@ constexpr int kUnwrittenLockSeconds = 5;
 // programs clearing the same leftover at once to settle who has it.
 constexpr int kAttempts = 20;
 constexpr useconds_t kContendedPauseUs = 5000;
-// The boot's time is known to a second or so; a lock that close to it is
-// judged by its process alone.
-constexpr time_t kBootMarginSeconds = 10;
 
 // What stands at the lock file's name.
 enum class Look {
   kNone,     // nothing: the name is free
   kLive,     // a live process's lock, or one still being written
   kOurs,     // names this process
-  kStale,    // left by a process that has ended, or from before the boot
+  kStale,    // left by a process that has ended
   kForeign,  // not a plain file, or one that cannot be read: held, by whom unknown
 };
 
@@ -54,15 +51,6 @@ std::string KindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
   return "no plain file";
-}
-
-// The system's boot on the wall clock, as its files' times are given: now
-// less the time since the boot (so a clock set by hand, or made up for a
-// test, moves both alike). 0 when unknown.
-time_t BootTime() {
-  timespec since_boot{};
-  if (clock_gettime(CLOCK_BOOTTIME, &since_boot) != 0) return 0;
-  return std::time(nullptr) - since_boot.tv_sec;
 }
 
 // The process id a lock file holds: ASCII as HDB UUCP writes it ("%10d\n"),
@@ -120,11 +108,12 @@ LockLook LookAt(const std::string& path) {
   ssize_t got = read(fd, text, sizeof text - 1);
   look.fd = fd;
   look.pid = got > 0 ? PidOfText(text, got) : 0;
-  time_t boot = BootTime();
+  // A live process named in it holds it, whatever the file's date: the wall
+  // clock may have been set forward since the lock was taken (a machine
+  // without a clock battery, the time server late), so a date is no proof
+  // that the lock is from before the boot.
   if (look.pid == getpid()) {
     look.look = Look::kOurs;
-  } else if (boot > 0 && info.st_mtime < boot - kBootMarginSeconds) {
-    look.look = Look::kStale;  // the process it names is from before the boot
   } else if (look.pid > 0) {
     look.look = Alive(look.pid) ? Look::kLive : Look::kStale;
   } else {

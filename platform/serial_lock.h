@@ -20,8 +20,9 @@ std::string LockFileName(const std::string& device);
 enum class LockResult { kTaken, kHeld, kNoLocking };
 
 // Takes the lock file of `device` (its real path) with this process's id,
-// removing the lock of a process that has ended or of a process from before
-// the system's boot (never a lock another program made meanwhile). Lock
+// removing the lock of a process that has ended (never a lock another
+// program made meanwhile); a lock naming a live process is held, whatever
+// its date. Lock
 // files are read without waiting, in the ASCII and the older binary form.
 // kHeld: a live process has it, or something that is no plain lock file
 // stands at its name, and `holder` says who or what. kNoLocking: the
