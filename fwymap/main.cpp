@@ -8,9 +8,10 @@
 #include "fwymap/freeway/station_options.h"
 #include "fwymap/fwy.h"
 #include "fwymap/mouse.h"
-#include "platform/forms.h"
-#include "platform/pc.h"
-#include "platform/pcbios.h"
+#include "platform/pc/forms.h"
+#include "platform/host/start.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pcbios.h"
 
 int main() {
   // The settings come first: a kiosk opens on the whole display.

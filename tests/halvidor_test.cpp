@@ -25,12 +25,13 @@
 
 #include "halvidor/fetch.h"
 #include "tests/station_dir.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/serial.h"
-#include "platform/serial_lock.h"
+#include "platform/pc/clock.h"
+#include "platform/host/environment.h"
+#include "platform/host/files.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/host/serial.h"
+#include "platform/host/serial_lock.h"
 #include "shared/sensor_status.h"
 
 namespace {

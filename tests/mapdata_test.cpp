@@ -19,7 +19,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/group_reader.h"
 #include "fwymap/freeway/map_state.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"

@@ -14,8 +14,8 @@
 
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/publish/publish.h"
-#include "platform/png.h"
-#include "platform/screen.h"
+#include "platform/host/png.h"
+#include "platform/pc/screen.h"
 #include "tests/station_dir.h"
 #include "tools/mapdata/geometry.h"
 

@@ -15,7 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/serial_lock.h"
+#include "platform/host/serial_lock.h"
+#include "platform/host/environment.h"
 #include "station_dir.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/freeway/strip_file.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace mouse {
 struct MouseState;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fwymap/freeway/map_state.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "shared/list_input.h"
 
 namespace freeway {

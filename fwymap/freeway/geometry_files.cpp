@@ -9,7 +9,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/station_file.h"
 #include "fwymap/freeway/group_reader.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"

@@ -12,8 +12,8 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/mouse.h"
-#include "platform/files.h"
-#include "platform/shell.h"
+#include "platform/host/files.h"
+#include "platform/host/shell.h"
 #include "shared/config_record.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"

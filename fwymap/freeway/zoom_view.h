@@ -7,7 +7,7 @@
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/mouse.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace freeway {
 

@@ -7,7 +7,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/publish/publish.h"
 #include "fwymap/publish/text.h"
-#include "platform/zone.h"
+#include "platform/host/zone.h"
 
 namespace freeway {
 

@@ -11,8 +11,8 @@
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/freeway/station_file.h"
 #include "fwymap/publish/text.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/host/files.h"
+#include "platform/host/png.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"
 

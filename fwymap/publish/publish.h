@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/directory.h"
-#include "platform/screen.h"
+#include "platform/pc/clock.h"
+#include "platform/host/directory.h"
+#include "platform/pc/screen.h"
 
 namespace freeway {
 

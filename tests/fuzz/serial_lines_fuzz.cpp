@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "halvidor/fetch.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/config_record.h"
 #include "shared/sensor_status.h"
 #include "tests/fuzz/fuzz_support.h"

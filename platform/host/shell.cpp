@@ -1,0 +1,152 @@
+#include "platform/host/shell.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// While a child runs, the window is kept alive and its keys passed on this often.
+constexpr int kChildLookMs = 10;
+
+bool IsProgram(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Splits at blanks and tabs.
+std::vector<std::string> Split(const std::string& text, const char* separators) {
+  std::vector<std::string> words;
+  size_t start = text.find_first_not_of(separators);
+  while (start != std::string::npos) {
+    size_t end = text.find_first_of(separators, start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(separators, end);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  ssize_t got = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (got <= 0) return ".";
+  std::string self(path, static_cast<size_t>(got));
+  size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+std::string FindCommand(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsProgram(name) ? name : std::string();
+  std::vector<std::string> dirs = {".", ProgramDirectory()};
+  if (const char* path = std::getenv("PATH")) {
+    // An empty entry of PATH is the current directory, already first.
+    for (const std::string& dir : Split(path, ":")) dirs.push_back(dir);
+  }
+  for (const std::string& dir : dirs) {
+    std::string candidate = dir + "/" + name;
+    if (IsProgram(candidate)) return candidate;
+  }
+  return {};
+}
+
+ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds) {
+  ShellReport report;
+  std::vector<std::string> words = Split(line, " \t");
+  if (words.empty()) return report;
+  if (strcasecmp(words[0].c_str(), "CLS") == 0) {
+    pc.screen().Clear();
+    pc.Pump();
+    return report;
+  }
+  std::string program = FindCommand(words[0]);
+  if (program.empty()) {
+    std::fprintf(stderr, "%s: Bad command or file name\n", words[0].c_str());
+    report.status = ShellReport::Status::kNotFound;
+    return report;
+  }
+  int keys[2];
+  if (pipe2(keys, O_CLOEXEC) != 0) {
+    report.status = errno == ENOMEM || errno == ENFILE || errno == EMFILE
+                        ? ShellReport::Status::kOutOfMemory
+                        : ShellReport::Status::kFailed;
+    return report;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    report.status = errno == ENOMEM || errno == EAGAIN ? ShellReport::Status::kOutOfMemory
+                                                       : ShellReport::Status::kFailed;
+    close(keys[0]);
+    close(keys[1]);
+    return report;
+  }
+  const bool limited = limit_seconds > 0;
+  if (child == 0) {
+    if (limited) setpgid(0, 0);
+    dup2(keys[0], STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  // Set on both sides: the group exists whichever of the two runs first.
+  if (limited) setpgid(child, child);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
+  fcntl(keys[1], F_SETFL, O_NONBLOCK);
+  // A child that ignores its keys must not stop us on a full pipe.
+  void (*old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  // The child's end wakes the wait at once (where the system offers a handle
+  // on the child); otherwise it is seen at the next look.
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) break;
+    if (limited && std::chrono::steady_clock::now() >= deadline) {
+      kill(-child, SIGKILL);
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      report.status = ShellReport::Status::kTimedOut;
+      break;
+    }
+    pc.Pump();
+    for (std::string key = pc.keyboard().Take(); !key.empty(); key = pc.keyboard().Take()) {
+      ssize_t ignored = write(keys[1], key.data(), key.size());
+      (void)ignored;
+    }
+    // The child runs in real time whatever clock the PC has: wait on the host.
+    pollfd end{ended, POLLIN, 0};
+    poll(&end, ended >= 0 ? 1 : 0, kChildLookMs);
+  }
+  if (ended >= 0) close(ended);
+  close(keys[1]);
+  std::signal(SIGPIPE, old_pipe);
+  pc.screen().Touch();
+  pc.Pump();
+  // Nothing looked at the buttons while the child ran: a click then (during
+  // a fetch, say) must not act on the screen that samples them next.
+  pc.backend().ForgetPresses();
+  report.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return report;
+}
+
+}  // namespace platform

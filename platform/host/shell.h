@@ -1,0 +1,39 @@
+// The command shell: runs a command line and waits until it ends.
+#pragma once
+#include <string>
+
+#include "platform/pc/pc.h"
+
+namespace platform {
+
+struct ShellReport {
+  enum class Status {
+    kRan,          // the command ran (its own result is in exit_code)
+    kNotFound,     // no such command: the shell said so and returned
+    kOutOfMemory,  // the shell itself could not be started for lack of memory
+    kFailed,       // the shell itself could not be started for another reason
+    kTimedOut,     // still running at its time limit: ended, with every process it started
+  };
+  Status status = Status::kRan;
+  int exit_code = 0;
+};
+
+// "CLS" is the shell's own; any other command is looked up in the current
+// directory, then the directory of the running program, then PATH, and run
+// with the words of the line as its arguments (no other interpretation).
+// While it runs, the station's screen and keys are its own: the child draws
+// on the shared screen, keys typed go to its standard input, and the window
+// stays alive. No timed event runs meanwhile. With a time limit (seconds on
+// the host's steady clock, so a sped-up clock shortens it too) the command
+// runs in a process group of its own, and a command still running at the
+// limit is ended with its whole group (SIGKILL: whatever it held, a port
+// among them, is free again; files it locked by name are left behind).
+ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds = 0);
+
+// Where a command would be found; "" when nowhere.
+std::string FindCommand(const std::string& name);
+
+// The directory of the running program.
+std::string ProgramDirectory();
+
+}  // namespace platform
