@@ -23,8 +23,12 @@ StationLockAnswer TakeStationLock(StationLock& lock) {
   // cannot hold the open.
   int fd = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
-    // A link is said; a directory this user may not write takes no lock.
-    if (errno == ELOOP) answer.note = name + " is a symbolic link, not the station's lock";
+    // What stands there is said; a directory this user may not write, with
+    // nothing at the name, takes no lock.
+    struct stat there {};
+    if (lstat(name.c_str(), &there) == 0)
+      answer.note = name + (S_ISLNK(there.st_mode) ? " is a symbolic link" : " is no plain file") +
+                    ", not the station's lock";
     return answer;
   }
   struct stat info {};
