@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -40,6 +41,43 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
   return words;
 }
 
+// What a place must be for its programs to run with this user's rights:
+// owned by this user or root, and writable by nobody else. "" when it is
+// so; else why not.
+std::string NotTrusted(const std::string& path, const char* what) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::string(what) + " " + path + " cannot be looked at";
+  if (info.st_uid != geteuid() && info.st_uid != 0)
+    return std::string(what) + " " + path + " belongs to user " + std::to_string(info.st_uid) +
+           ", not to this user or root";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::string(what) + " " + path + " can be written by others";
+  return "";
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the program at `candidate` (in directory `dir`) is not to be run: it,
+// the directory that holds its name, or (for a link) the directory of the
+// file it leads to, could have been put there or changed by another user.
+std::string Untrusted(const std::string& dir, const std::string& candidate) {
+  std::string why = NotTrusted(dir, "the directory");
+  if (why.empty()) why = NotTrusted(candidate, "the program");
+  if (why.empty()) {
+    char real[PATH_MAX];
+    if (realpath(candidate.c_str(), real) == nullptr) return "the program " + candidate + " cannot be looked at";
+    std::string real_dir = DirectoryOf(real);
+    if (real_dir != dir) why = NotTrusted(real_dir, "the directory");
+  }
+  return why;
+}
+
+// The places already said to be passed over, so each is said once.
+std::set<std::string> passed_over;
+
 }  // namespace
 
 std::string ProgramDirectory() {
@@ -61,7 +99,13 @@ std::string FindCommand(const std::string& name) {
   }
   for (const std::string& dir : dirs) {
     std::string candidate = dir + "/" + name;
-    if (IsProgram(candidate)) return candidate;
+    if (!IsProgram(candidate)) continue;
+    // Never hands this user's rights to a program someone else could have
+    // put or changed there: the next place is looked at instead.
+    std::string why = Untrusted(dir, candidate);
+    if (why.empty()) return candidate;
+    if (passed_over.insert(candidate).second)
+      std::fprintf(stderr, "Not running %s: %s; looking further\n", candidate.c_str(), why.c_str());
   }
   return {};
 }

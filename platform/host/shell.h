@@ -20,7 +20,10 @@ struct ShellReport {
 
 // "CLS" is the shell's own; any other command is looked up in the current
 // directory, then the directory of the running program, then PATH, and run
-// with the words of the line as its arguments (no other interpretation).
+// with the words of the line as its arguments (no other interpretation). A
+// program in a place someone else could change (the file, or the directory
+// holding it, not owned by this user or root, or writable by others) is
+// passed over for the next place, and said so on standard error once.
 // While it runs, the station's screen and keys are its own: the child draws
 // on the shared screen, keys typed go to its standard input, and the window
 // stays alive. No timed event runs meanwhile. With a time limit (seconds on
@@ -30,7 +33,7 @@ struct ShellReport {
 // among them, is free again; files it locked by name are left behind).
 ShellReport RunCommand(Pc& pc, const std::string& line, double limit_seconds = 0);
 
-// Where a command would be found; "" when nowhere.
+// Where a command would be found, by the same rules; "" when nowhere.
 std::string FindCommand(const std::string& name);
 
 // The directory of the running program.
