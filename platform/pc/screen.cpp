@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/pc/clip.h"
 #include "platform/pc/font.h"
 
 namespace platform {
@@ -360,25 +361,11 @@ void Screen::Line(double x1, double y1, double x2, double y2, int colour) {
   // Clip in pixel space first, so a line towards a far point costs only its visible part.
   double t0 = 0, t1 = 1, dx = px1 - px0, dy = py1 - py0;
   const double low_x = -0.5, high_x = width() - 0.5, low_y = -0.5, high_y = height() - 0.5;
-  auto clip = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-    return true;
-  };
   // With both ends on the screen the clip keeps t0 = 0 and t1 = 1 exactly
   // (the ratios are <= 0 or >= 1), so its divisions are left out.
   const bool inside = px0 >= low_x && px0 <= high_x && px1 >= low_x && px1 <= high_x && py0 >= low_y &&
                       py0 <= high_y && py1 >= low_y && py1 <= high_y;
-  if (!inside && (!clip(-dx, px0 - low_x) || !clip(dx, high_x - px0) || !clip(-dy, py0 - low_y) ||
-                  !clip(dy, high_y - py0)))
-    return;
+  if (!inside && !ClipToBox(px0, py0, dx, dy, low_x, high_x, low_y, high_y, t0, t1)) return;
   double cx0 = px0 + t0 * dx, cy0 = py0 + t0 * dy, cx1 = px0 + t1 * dx, cy1 = py0 + t1 * dy;
   PixelLine(Round(cx0), Round(cy0), Round(cx1), Round(cy1), Colour(colour));
   Touch();
