@@ -21,9 +21,9 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/zoom_view.h"
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/host/system_clock.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

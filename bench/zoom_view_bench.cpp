@@ -13,10 +13,10 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/zoom_view.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/pcbios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pcbios.h"
 
 namespace {
 

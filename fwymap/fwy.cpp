@@ -1,7 +1,7 @@
 #include "fwymap/fwy.h"
 
 #include "fwymap/freeway/freeway.h"
-#include "platform/shell.h"
+#include "platform/host/shell.h"
 
 namespace fwy {
 

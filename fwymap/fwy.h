@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/forms.h"
-#include "platform/pc.h"
+#include "platform/pc/forms.h"
+#include "platform/pc/pc.h"
 
 namespace fwy {
 

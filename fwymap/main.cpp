@@ -8,11 +8,12 @@
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/station_options.h"
 #include "fwymap/fwy.h"
-#include "fwymap/publish/publish.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/forms.h"
-#include "platform/pc.h"
-#include "platform/pcbios.h"
+#include "fwymap/publish/publish.h"
+#include "platform/host/start.h"
+#include "platform/pc/forms.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pcbios.h"
 #include "shared/about.h"
 
 namespace {

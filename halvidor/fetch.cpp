@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/files.h"
-#include "platform/serial_lock.h"
+#include "platform/host/files.h"
+#include "platform/host/station_lock.h"
 #include "shared/sensor_status.h"
 
 namespace halvidor {
@@ -36,9 +36,12 @@ bool TakeStation(FetchState& fetch) {
   platform::Clock& clock = fetch.pc.clock();
   const double until = clock.SteadySeconds() + kStationWaitSeconds;
   for (;;) {
-    fetch.StationLock = platform::LockCurrentDirectory();
-    // Where the directory takes no lock at all, the fetch runs as before.
-    if (fetch.StationLock >= 0 || errno != EWOULDBLOCK) return true;
+    platform::StationLockAnswer answer = platform::TakeStationLock(fetch.StationLock);
+    // Where the directory takes no lock, the fetch runs as before.
+    if (answer.result != platform::StationLockResult::kHeld) {
+      fetch.StationLockNote = answer.note;
+      return true;
+    }
     std::FILE* log = platform::OpenForAppending(shared::kFetchLogName);
     if ((log != nullptr && platform::LockedByOther(log)) || clock.SteadySeconds() >= until) {
       if (log != nullptr) {
@@ -46,7 +49,7 @@ bool TakeStation(FetchState& fetch) {
         std::string lines;
         for (const std::string& text :
              {std::string("** START HALVIDOR ** "),
-              "Station in use: a fetch runs here already, " + platform::FlockHolder("."),
+              "Station in use: a fetch runs here already, " + answer.holder,
               "HALVIDOR ERROR CODE = " + shared::NumberText(kStationInUseCode)}) {
           lines += shared::StampedLine(now, text);
           lines += shared::kLineEnd;
@@ -81,6 +84,7 @@ void MainSequence(FetchState& fetch) {
   // Held while the run lasts: a second fetch sees the log is this run's.
   platform::LockFile(fetch.LogFile);
   LogLine(fetch, "** START HALVIDOR ** ");
+  if (!fetch.StationLockNote.empty()) LogLine(fetch, "No station lock: " + fetch.StationLockNote);
   fetch.MessageFile = CreateFile(shared::kResultMessageName);
   shared::ConfigReading settings = shared::ReadConfigRecord();
   if (settings.ErrorCode != 0) throw FetchError(settings.ErrorCode);
@@ -189,7 +193,7 @@ void FinishFetch(FetchState& fetch) {
     fetch.port.Close();
     fetch.PortOpen = false;
   }
-  platform::UnlockDirectory(fetch.StationLock);
+  platform::ReleaseStationLock(fetch.StationLock);
 }
 
 void RunFetch(FetchState& fetch) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.h"
-#include "platform/serial.h"
+#include "platform/pc/pc.h"
+#include "platform/host/serial.h"
+#include "platform/host/station_lock.h"
 #include "shared/config_record.h"
 #include "shared/result_message.h"
 
@@ -90,7 +91,8 @@ struct FetchState {
   std::FILE* MessageFile = nullptr;
   bool MessageWritten = false;  // the run's one message line is out
   bool PortOpen = false;
-  int StationLock = -1;  // held for the whole run: one fetch at a time in a station
+  platform::StationLock StationLock;  // held for the whole run: one fetch at a time in a station
+  std::string StationLockNote;        // why the run goes on without it, when something else stands there
 };
 
 // The whole run, from the log's first line to FinishFetch. Never throws: every

@@ -41,7 +41,7 @@ void Pause(FetchState& fetch, double seconds) {
   if (seconds > 1) seconds -= seconds / 500;
   int ms = static_cast<int>(std::ceil(std::clamp(seconds, 0.001, kLongestPauseSeconds) * 1000));
   if (fetch.PortOpen) {
-    Check(fetch.pc.WaitForKeyOrPort(fetch.port, ms));
+    Check(platform::WaitForKeyOrPort(fetch.pc, fetch.port, ms));
   } else {
     fetch.pc.Yield(ms);
   }

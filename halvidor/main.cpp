@@ -2,8 +2,9 @@
 // is the one line of BREVANOR.MSG (a second fetch in a busy station only
 // logs); the exit code is always 0.
 #include "halvidor/fetch.h"
-#include "platform/pc.h"
-#include "platform/serial.h"
+#include "platform/host/serial.h"
+#include "platform/host/start.h"
+#include "platform/pc/pc.h"
 #include "shared/about.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/result_message.h"
 
 namespace shared {

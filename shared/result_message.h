@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace shared {
 

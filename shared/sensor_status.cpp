@@ -1,6 +1,6 @@
 #include "shared/sensor_status.h"
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
 

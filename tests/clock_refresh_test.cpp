@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/pc/clock.h"
+#include "platform/host/files.h"
 #include "shared/config_record.h"
 #include "shared/result_message.h"
 #include "shared/sensor_status.h"

@@ -1,6 +1,6 @@
 // The forms layer on the memory screen: drawing, focus, clicks by key and
 // mouse, the event loop's end, hiding and showing the layer.
-#include "platform/forms.h"
+#include "platform/pc/forms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -25,122 +25,22 @@
 
 #include "halvidor/fetch.h"
 #include "tests/station_dir.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/serial.h"
-#include "platform/serial_lock.h"
+#include "platform/pc/clock.h"
+#include "platform/host/environment.h"
+#include "platform/host/files.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/host/serial.h"
+#include "platform/host/serial_lock.h"
 #include "shared/sensor_status.h"
+#include "tests/helpers/scripted_port.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::SerialError;
 
-// A modem whose answers come at set times after the port was opened. Waiting
-// on it moves the fake clock on to the next thing that happens.
-class ScriptedPort final : public platform::SerialPort {
- public:
-  struct Arrival {
-    double at_s = 0;
-    std::string bytes;
-  };
-  struct Key {
-    double at_s = 0;
-    std::string key;
-  };
-  struct Written {
-    double at_s = 0;
-    std::string bytes;
-  };
-
-  ScriptedPort(platform::FakeClock& clock, platform::Keyboard& keyboard)
-      : clock_(clock), keyboard_(keyboard) {}
-
-  std::vector<Arrival> arrivals;  // in time order
-  std::vector<Key> keys;          // typed while the port is open
-  double vanish_at_s = -1;        // from then on the device is gone
-  std::string held_by;            // another program has the port
-  std::vector<Written> writes;
-  double closed_at_s = -1;
-  int opens = 0;
-
-  SerialError Open(std::string_view name, std::string_view baud_text) override {
-    ++opens;
-    std::string wanted(name);
-    if (strcasecmp(wanted.c_str(), "COM1") != 0 && strcasecmp(wanted.c_str(), "COM2") != 0)
-      return SerialError::kBadName;
-    if (platform::SerialSpeed(baud_text) == 0) return SerialError::kBadArgument;
-    if (!held_by.empty()) return SerialError::kUnavailable;
-    opened_at_ = clock_.SteadySeconds();
-    open_ = true;
-    return SerialError::kNone;
-  }
-  SerialError Waiting(size_t& count) override {
-    SerialError error = Deliver();
-    count = buffer_.size();
-    return error;
-  }
-  uint8_t TakeByte() override {
-    uint8_t byte = static_cast<uint8_t>(buffer_.front());
-    buffer_.pop_front();
-    return byte;
-  }
-  SerialError Write(std::string_view bytes) override {
-    if (Gone()) return SerialError::kIo;
-    writes.push_back({Now(), std::string(bytes)});
-    return SerialError::kNone;
-  }
-  SerialError WaitForInput(int duration_ms, int) override {
-    if (SerialError error = Deliver(); error != SerialError::kNone) return error;
-    double until = Now() + duration_ms / 1000.0;
-    double next = NextEvent();
-    if (next > Now() && next < until) until = next;
-    clock_.Advance(until - Now());
-    return Deliver();
-  }
-  void Close() override {
-    if (open_) closed_at_s = Now();
-    open_ = false;
-  }
-  bool IsOpen() const override { return open_; }
-  std::string Holder() const override { return held_by; }
-
- private:
-  static constexpr double kSlack = 1e-9;
-  double Now() { return clock_.SteadySeconds() - opened_at_; }
-  bool Gone() { return vanish_at_s >= 0 && Now() + kSlack >= vanish_at_s; }
-  double NextEvent() {
-    double next = 1e12;
-    if (next_arrival_ < arrivals.size()) next = std::min(next, arrivals[next_arrival_].at_s);
-    if (next_key_ < keys.size()) next = std::min(next, keys[next_key_].at_s);
-    if (vanish_at_s >= 0) next = std::min(next, vanish_at_s);
-    return next;
-  }
-  SerialError Deliver() {
-    while (next_key_ < keys.size() && keys[next_key_].at_s <= Now() + kSlack)
-      keyboard_.Push(keys[next_key_++].key);
-    if (Gone()) return SerialError::kIo;
-    while (next_arrival_ < arrivals.size() && arrivals[next_arrival_].at_s <= Now() + kSlack) {
-      const std::string& bytes = arrivals[next_arrival_++].bytes;
-      buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    }
-    if (buffer_.size() > kReceiveCapacity) {
-      buffer_.clear();
-      return SerialError::kOverflow;
-    }
-    return SerialError::kNone;
-  }
-
-  platform::FakeClock& clock_;
-  platform::Keyboard& keyboard_;
-  std::deque<char> buffer_;
-  size_t next_arrival_ = 0;
-  size_t next_key_ = 0;
-  double opened_at_ = 0;
-  bool open_ = false;
-};
+using test_support::ScriptedPort;
 
 // Tuesday 03-05-2024 at the given time.
 platform::LocalTime Tuesday(int hour, int minute, int second, int hundredths = 0) {

@@ -12,8 +12,8 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/files.h"
-#include "platform/pcbios.h"
+#include "platform/host/files.h"
+#include "platform/pc/pcbios.h"
 #include "tests/map_fixture.h"
 
 namespace {

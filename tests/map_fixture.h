@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fwymap/region/map_state.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
+#include "platform/host/files.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen.h"
 #include "tests/station_dir.h"
 
 namespace map_fixture {

@@ -19,7 +19,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/region/group_reader.h"
 #include "fwymap/region/map_state.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"

@@ -24,11 +24,12 @@
 #include "fwymap/fwy.h"
 #include "fwymap/mouse/mouse.h"
 #include "tests/station_dir.h"
-#include "platform/clock.h"
-#include "platform/forms.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/shell.h"
+#include "platform/pc/clock.h"
+#include "platform/host/start.h"
+#include "platform/pc/forms.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/host/shell.h"
 
 namespace {
 

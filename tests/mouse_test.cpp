@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fwymap/mouse/mouse.h"
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/pcbios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pcbios.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "fwymap/publish/open_data.h"
 #include "fwymap/publish/publish.h"
 #include "fwymap/publish/slow_stretches.h"
-#include "platform/png.h"
-#include "platform/screen.h"
+#include "platform/host/png.h"
+#include "platform/pc/screen.h"
 #include "tests/station_dir.h"
 #include "tools/mapdata/geometry.h"
 

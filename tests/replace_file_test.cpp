@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "tests/station_dir.h"
 
 namespace {

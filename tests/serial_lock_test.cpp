@@ -1,7 +1,7 @@
 // The port's lock file against what others leave at its name: things that
-// are no lock file, both forms of the process id, leftovers from before the
-// boot, a directory this program cannot write, and several programs
-// clearing one leftover at once.
+// are no lock file, both forms of the process id, a live lock dated long
+// ago, a directory this program cannot write, and several programs clearing
+// one leftover at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/serial_lock.h"
+#include "platform/host/serial_lock.h"
+#include "platform/host/environment.h"
 #include "station_dir.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +66,7 @@ class LockDir : public ::testing::Test {
 
 TEST_F(LockDir, WhatStandsAtTheName) {
   enum class Plant { kFifo, kDirectory, kLinkToLock, kAsciiLive, kBinaryLive, kAsciiEnded, kBinaryEnded,
-                     kLiveBeforeBoot };
+                     kLiveDatedLongAgo };
   struct Case {
     const char* what;
     Plant plant;
@@ -82,7 +83,7 @@ TEST_F(LockDir, WhatStandsAtTheName) {
       {"binary, live", Plant::kBinaryLive, platform::LockResult::kHeld, live_text},
       {"ASCII, ended", Plant::kAsciiEnded, platform::LockResult::kTaken, ""},
       {"binary, ended", Plant::kBinaryEnded, platform::LockResult::kTaken, ""},
-      {"live id, from before the boot", Plant::kLiveBeforeBoot, platform::LockResult::kTaken, ""},
+      {"live id, dated long before the boot", Plant::kLiveDatedLongAgo, platform::LockResult::kHeld, live_text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,9 +99,10 @@ TEST_F(LockDir, WhatStandsAtTheName) {
       case Plant::kBinaryLive: Put(lock_, Binary(live)); break;
       case Plant::kAsciiEnded: Put(lock_, Ascii(Ended())); break;
       case Plant::kBinaryEnded: Put(lock_, Binary(Ended())); break;
-      case Plant::kLiveBeforeBoot: {
+      case Plant::kLiveDatedLongAgo: {
         Put(lock_, Ascii(live));
-        // A day before the boot: the id was another process's then.
+        // Dated before the boot, as after the clock was set forward: its
+        // process still runs, and holds it.
         timespec old[2] = {{time(nullptr) - 86400 * 400, 0}, {time(nullptr) - 86400 * 400, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, lock_.c_str(), old, 0), 0);
         break;

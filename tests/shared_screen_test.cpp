@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/pc.h"
-#include "platform/shell.h"
+#include "platform/pc/pc.h"
+#include "platform/host/start.h"
+#include "platform/host/shell.h"
 
 namespace {
 

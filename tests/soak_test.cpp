@@ -21,8 +21,8 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/memory_backend.h"
-#include "platform/pcbios.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pcbios.h"
 #include "tests/map_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace test_support {
 

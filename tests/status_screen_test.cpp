@@ -17,9 +17,9 @@
 #include "fwymap/mouse/mouse.h"
 #include "fwymap/publish/publish.h"
 #include "tests/map_fixture.h"
-#include "platform/memory_backend.h"
-#include "platform/pcbios.h"
-#include "platform/png.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pcbios.h"
+#include "platform/host/png.h"
 #include "tests/station_dir.h"
 
 namespace {

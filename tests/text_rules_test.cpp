@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/timer.h"
+#include "platform/pc/clock.h"
+#include "platform/host/files.h"
+#include "platform/pc/timer.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/sdl_backend.h"
-#include "platform/settings.h"
+#include "platform/host/sdl_backend.h"
+#include "platform/host/environment.h"
 
 namespace {
 
@@ -71,8 +71,9 @@ TEST(WindowArea, WallDisplayTakesTheDisplayUnlessTheSettingsSayOtherwise) {
     };
     put("PELORIX_FULLSCREEN", c.fullscreen);
     put("PELORIX_SCALE", c.scale);
-    platform::PcSettings settings = platform::ReadPcSettings();
-    if (c.wall) platform::AskWallDisplay(settings);
+    platform::HostSettings host = platform::ReadHostSettings();
+    if (c.wall) platform::AskWallDisplay(host);
+    const platform::WindowSettings& settings = host.window;
     const std::string name = std::string(c.fullscreen ? c.fullscreen : "-") + " " + (c.scale ? c.scale : "-") +
                              (c.wall ? " wall" : "");
     EXPECT_EQ(settings.fullscreen, c.want_fullscreen) << name;

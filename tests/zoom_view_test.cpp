@@ -9,8 +9,8 @@
 #include "fwymap/freeway/zoom_view.h"
 #include "fwymap/mouse/mouse.h"
 #include "map_fixture.h"
-#include "platform/keyboard.h"
-#include "platform/pcbios.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pcbios.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/screen_policy.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace freeway {
 

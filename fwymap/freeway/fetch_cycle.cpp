@@ -9,8 +9,8 @@
 
 #include "fwymap/freeway/area_map_call.h"
 #include "fwymap/region/publication.h"
-#include "platform/files.h"
-#include "platform/shell.h"
+#include "platform/host/files.h"
+#include "platform/host/shell.h"
 #include "shared/config_record.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"

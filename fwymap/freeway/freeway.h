@@ -12,7 +12,7 @@
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/tables.h"
 #include "fwymap/freeway/strip_file.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace mouse {
 struct MouseState;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace freeway {
 

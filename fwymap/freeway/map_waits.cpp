@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fwymap/freeway/area_map_call.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "shared/lines.h"
 
 namespace freeway {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "fwymap/region/station_file.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace freeway {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/host/files.h"
+#include "platform/pc/screen.h"
 
 namespace freeway {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fwymap/freeway/freeway_lines.h"
-#include "fwymap/region/map_state.h"
 #include "fwymap/mouse/mouse.h"
-#include "platform/pc.h"
+#include "fwymap/region/map_state.h"
+#include "platform/pc/pc.h"
 
 namespace freeway {
 

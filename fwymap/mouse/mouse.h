@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/pcbios.h"
+#include "platform/pc/pcbios.h"
 
 namespace mouse {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fwymap/region/places.h"
-#include "platform/zone.h"
+#include "platform/host/zone.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
 

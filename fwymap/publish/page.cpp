@@ -6,6 +6,7 @@
 
 #include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
+#include "platform/host/zone.h"
 
 namespace publish {
 

@@ -7,8 +7,8 @@
 
 #include "fwymap/publish/fetch_note.h"
 #include "fwymap/publish/slow_stretches.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 
 namespace publish {
 

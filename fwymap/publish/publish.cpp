@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/publish/open_data.h"
 #include "fwymap/publish/slow_stretches.h"
+#include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/tables.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/host/files.h"
+#include "platform/host/png.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"
 

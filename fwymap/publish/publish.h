@@ -15,8 +15,9 @@
 #include "fwymap/region/places.h"
 #include "fwymap/region/publication.h"
 #include "fwymap/region/road_lines.h"
-#include "platform/directory.h"
-#include "platform/screen.h"
+#include "platform/host/directory.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 
 namespace publish {
 

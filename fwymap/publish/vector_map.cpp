@@ -9,7 +9,7 @@
 
 #include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace publish {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "fwymap/region/tables.h"
+#include "fwymap/freeway/freeway.h"
 #include "fwymap/region/group_reader.h"
-#include "platform/files.h"
+#include "fwymap/region/tables.h"
+#include "platform/host/files.h"
 #include "shared/decimal.h"
 #include "shared/lines.h"
 #include "shared/list_input.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fwymap/region/map_state.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 
 namespace freeway {
 

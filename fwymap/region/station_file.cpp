@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace freeway {
 

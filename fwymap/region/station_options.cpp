@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "fwymap/region/station_file.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/lines.h"
 
 namespace freeway {

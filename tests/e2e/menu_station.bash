@@ -250,7 +250,7 @@ def cell_height(path):
     return {480: 16, 400: 16, 350: 14, 200: 8}[height]
 
 def font(cell):
-    source = open(SRC + "/platform/font_cp437.cpp").read()
+    source = open(SRC + "/platform/pc/font_cp437.cpp").read()
     body = source.split("kFont8x%d[256 * %d] = {" % (cell, cell), 1)[1].split("};", 1)[0]
     data = [int(b, 16) for b in re.findall(r"0x([0-9a-fA-F]{2})", body)]
     glyphs = {}

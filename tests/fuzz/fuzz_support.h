@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/host/files.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
 
 namespace fuzz {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "halvidor/fetch.h"
-#include "platform/files.h"
-#include "platform/serial.h"
+#include "platform/host/files.h"
+#include "platform/host/serial.h"
 #include "shared/config_record.h"
 #include "tests/fuzz/fuzz_support.h"
 

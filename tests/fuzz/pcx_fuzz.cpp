@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/picem/pcx_size.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fwymap/freeway/freeway.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
 #include "shared/sensor_status.h"

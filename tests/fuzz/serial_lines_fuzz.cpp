@@ -10,99 +10,22 @@
 // (1 byte: 0 bytes arrive, 1 a key is typed, 2 the device goes away), a
 // length (2 bytes, little-endian) and that many bytes (cut at the input's end).
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "halvidor/fetch.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "shared/config_record.h"
 #include "shared/sensor_status.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/helpers/scripted_port.h"
 
 namespace {
-
-using platform::SerialError;
 
 struct Event {
   double at_s = 0;  // after the port was opened
   int kind = 0;
   std::string bytes;
-};
-
-class ScriptedModem final : public platform::SerialPort {
- public:
-  ScriptedModem(platform::FakeClock& clock, platform::Keyboard& keyboard, std::vector<Event> events)
-      : clock_(clock), keyboard_(keyboard), events_(std::move(events)) {}
-
-  SerialError Open(std::string_view name, std::string_view baud_text) override {
-    if (platform::SerialSpeed(baud_text) == 0) return SerialError::kBadArgument;
-    if (name != "COM1" && name != "COM2") return SerialError::kBadName;
-    opened_at_ = clock_.SteadySeconds();
-    open_ = true;
-    return SerialError::kNone;
-  }
-  SerialError Waiting(size_t& count) override {
-    SerialError error = Deliver();
-    count = buffer_.size();
-    return error;
-  }
-  uint8_t TakeByte() override {
-    fuzz::Require(!buffer_.empty(), "a byte taken that was not waiting");
-    uint8_t byte = static_cast<uint8_t>(buffer_.front());
-    buffer_.pop_front();
-    return byte;
-  }
-  SerialError Write(std::string_view bytes) override {
-    fuzz::Require(open_, "a write to a closed port");
-    written_ += bytes;
-    return gone_ ? SerialError::kIo : SerialError::kNone;
-  }
-  SerialError WaitForInput(int duration_ms, int) override {
-    fuzz::Require(open_, "a wait on a closed port");
-    // Every wait ends at its deadline, the reply time-out the longest.
-    fuzz::Require(duration_ms >= 0 && duration_ms <= 60000, "a wait on the port without a bound");
-    if (SerialError error = Deliver(); error != SerialError::kNone) return error;
-    double until = Now() + duration_ms / 1000.0;
-    if (next_ < events_.size()) until = std::min(until, std::max(Now(), events_[next_].at_s));
-    clock_.Advance(std::max(until - Now(), 0.0));
-    ++waits_;
-    return Deliver();
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-
-  const std::string& written() const { return written_; }
-  long waits() const { return waits_; }
-
- private:
-  double Now() { return clock_.SteadySeconds() - opened_at_; }
-  SerialError Deliver() {
-    if (!open_) return SerialError::kIo;
-    while (next_ < events_.size() && events_[next_].at_s <= Now() + 1e-9) {
-      const Event& event = events_[next_++];
-      if (event.kind == 1) keyboard_.Push(event.bytes);
-      if (event.kind == 2) gone_ = true;
-      if (event.kind == 0) buffer_.insert(buffer_.end(), event.bytes.begin(), event.bytes.end());
-    }
-    if (gone_) return SerialError::kIo;
-    if (buffer_.size() > kReceiveCapacity) {
-      buffer_.clear();
-      return SerialError::kOverflow;
-    }
-    return SerialError::kNone;
-  }
-
-  platform::FakeClock& clock_;
-  platform::Keyboard& keyboard_;
-  std::vector<Event> events_;
-  size_t next_ = 0;
-  std::deque<char> buffer_;
-  std::string written_;
-  double opened_at_ = 0;
-  bool open_ = false;
-  bool gone_ = false;
-  long waits_ = 0;
 };
 
 std::vector<Event> ReadEvents(const uint8_t* data, size_t size) {
@@ -180,7 +103,7 @@ void RunLink(halvidor::FetchState& fetch) {
 
 // The whole fetch: one message line, a log that ends its last line, and the
 // status file of the last accepted reply or the new one, whole.
-void RunWholeFetch(halvidor::FetchState& fetch, ScriptedModem& modem) {
+void RunWholeFetch(halvidor::FetchState& fetch, test_support::ScriptedPort& modem) {
   fuzz::PutFile("BREVANOR.INI", kSettings);
   fuzz::PutFile("SENSOR.STA", kOldStates);
   halvidor::RunFetch(fetch);
@@ -221,7 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Pc pc(clock, backend);
   std::vector<Event> events = ReadEvents(data, size);
   const long wait_bound = 3000 + 2 * static_cast<long>(events.size());
-  ScriptedModem modem(clock, pc.keyboard(), std::move(events));
+  test_support::ScriptedPort modem(clock, pc.keyboard());
+  modem.misuse = [](const char* what) { fuzz::Require(false, what); };
+  for (Event& event : events) {
+    if (event.kind == 0) modem.arrivals.push_back({event.at_s, std::move(event.bytes)});
+    if (event.kind == 1) modem.keys.push_back({event.at_s, std::move(event.bytes)});
+    if (event.kind == 2 && modem.vanish_at_s < 0) modem.vanish_at_s = event.at_s;
+  }
   halvidor::FetchState fetch(pc, modem);
   if (data[0] & 1) {
     RunWholeFetch(fetch, modem);
@@ -229,6 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunLink(fetch);
   }
   // The dial wait, the reply time-out and the hang-up bound every run.
-  fuzz::Require(modem.waits() < wait_bound, "the port was polled without end");
+  fuzz::Require(modem.waits < wait_bound, "the port was polled without end");
   return 0;
 }

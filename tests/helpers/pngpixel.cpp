@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc % 2 != 0) {

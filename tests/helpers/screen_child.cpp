@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
+#include "platform/host/start.h"
 
 int main(int argc, char** argv) {
   bool wait = argc > 1 && std::strcmp(argv[1], "--wait") == 0;

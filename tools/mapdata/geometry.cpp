@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/pc/clip.h"
+
 namespace mapdata {
 
 struct Projection::Handles {
@@ -88,20 +90,7 @@ std::vector<Polyline> ClipToExtent(const Polyline& line, const Extent& e) {
   for (size_t i = 1; i < line.size(); ++i) {
     Point a = line[i - 1], b = line[i];
     double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
-    auto clip = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      double r = q / p;
-      if (p < 0) {
-        if (r > t1) return false;
-        t0 = std::max(t0, r);
-      } else {
-        if (r < t0) return false;
-        t1 = std::min(t1, r);
-      }
-      return true;
-    };
-    if (!clip(-dx, a.x - e.x_min) || !clip(dx, e.x_max - a.x) || !clip(-dy, a.y - e.y_min) ||
-        !clip(dy, e.y_max - a.y)) {
+    if (!platform::ClipToBox(a.x, a.y, dx, dy, e.x_min, e.x_max, e.y_min, e.y_max, t0, t1)) {
       flush();
       continue;
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace mapdata {
 

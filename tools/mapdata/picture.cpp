@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/font.h"
+#include "platform/pc/font.h"
 
 namespace mapdata {
 

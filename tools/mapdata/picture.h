@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "tools/mapdata/geometry.h"
 
 namespace mapdata {

@@ -22,11 +22,12 @@
 #include "fwymap/region/station_file.h"
 #include "fwymap/region/station_options.h"
 #include "fwymap/freeway/zoom_view.h"
-#include "platform/clock.h"
-#include "platform/memory_backend.h"
-#include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/settings.h"
+#include "platform/host/environment.h"
+#include "platform/host/png.h"
+#include "platform/host/system_clock.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/memory_backend.h"
+#include "platform/pc/pc.h"
 #include "shared/about.h"
 #include "shared/lines.h"
 #include "shared/result_message.h"
@@ -163,9 +164,7 @@ int main(int argc, char** argv) {
   }
   platform::SystemClock clock;
   platform::MemoryBackend backend(clock);
-  platform::PcSettings settings = platform::ReadPcSettings();
-  settings.backend = platform::BackendKind::kMemory;
-  platform::Pc pc(clock, backend, nullptr, settings);
+  platform::Pc pc(clock, backend, nullptr, platform::ReadHostSettings().pc);
   auto map = std::make_unique<freeway::MapState>();
 
   if (!Ok(freeway::ReadStationOptions(map->Options)) || !DrawStationMap(pc, *map)) return kBadFiles;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial.h"
+#include "platform/host/serial.h"
 #include "shared/about.h"
 #include "tools/modemcheck/check.h"
 

@@ -25,8 +25,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/files.h"
-#include "platform/pc.h"
+#include "platform/host/files.h"
+#include "platform/host/start.h"
+#include "platform/pc/pc.h"
 #include "shared/about.h"
 #include "tools/picem/pcx_size.h"
 
