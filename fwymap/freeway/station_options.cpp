@@ -87,11 +87,26 @@ std::string TakeKiosk(std::string_view value, StationOptions& options) {
   return "";
 }
 
+std::string TakeHistory(std::string_view value, StationOptions& options) {
+  if (SameWord(value, "off")) {
+    options.HistoryDays = 0;
+    return "";
+  }
+  int days = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
+  if (error != std::errc() || end != value.data() + value.size() || days < 1 || days > kMaxHistoryDays)
+    return "history_days wants a whole number of days from 1 to " + std::to_string(kMaxHistoryDays) +
+           ", or off, not " + Quoted(value);
+  options.HistoryDays = days;
+  return "";
+}
+
 constexpr Key kKeys[] = {
     {"refresh_minutes", TakeRefresh},
     {"publish_dir", TakePublish},
     {"mark_style", TakeMarks},
     {"kiosk", TakeKiosk},
+    {"history_days", TakeHistory},
 };
 constexpr int kKioskKey = 3;
 constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
@@ -117,7 +132,7 @@ std::string TakeLine(std::string_view line, int number, int (&first_line)[kKeyCo
     return kKeys[k].take(value, options);
   }
   if (name.empty()) return "no key before \"=\"";
-  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style, kiosk";
+  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style, kiosk, history_days";
 }
 
 }  // namespace
