@@ -6,6 +6,7 @@
 
 #include "fwymap/publish/publish.h"
 #include "fwymap/freeway/station_options.h"
+#include "fwymap/history/history.h"
 
 namespace freeway {
 
@@ -63,6 +64,7 @@ struct MapState {
   // and what publishing keeps between fetches.
   StationOptions Options;
   PublishState Publish;
+  history::HistoryState History;  // every plotted fetch kept, with history_days
   // On the steady clock: when the states on show were fetched (-1: none
   // yet), and when the map was first shown (the age of no data at all).
   double GoodDataSteady = -1;

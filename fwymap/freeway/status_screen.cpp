@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/history_fetch.h"
 #include "fwymap/mouse.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -541,6 +542,7 @@ After Pass(AreaMapCall& call) {
     CheckEvents(pc);
   }
   Plot(call);
+  if (fetched) KeepInHistory(call.map, call.fetch_time, call.result_line, call.fetch_result);
   if (fetched) Publish(call, true);
   CheckEvents(pc);
   return map.MousePresent != kFalse ? MouseWait(call) : KeyboardWait(call);

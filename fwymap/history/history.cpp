@@ -32,7 +32,7 @@ constexpr const char* kSelect = "SELECT utc, offset, day, second, detectors, cla
 
 bool Damaged(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
-std::string Reason(const HistoryState& state, int code) {
+std::string Reason(const HistoryState& state, int code, int system_error = 0) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -42,6 +42,12 @@ std::string Reason(const HistoryState& state, int code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return state.Name + " is damaged or no database";
+    case SQLITE_IOERR: {
+      // The system's own word says more: "No space left on device", "File too large".
+      const int error = system_error != 0 ? system_error : state.Db != nullptr ? sqlite3_system_errno(state.Db) : 0;
+      if (error != 0) return state.Name + " cannot be written: " + platform::ErrorText(error);
+      return state.Name + ": " + sqlite3_errstr(code);
+    }
     default:
       return state.Name + ": " + sqlite3_errstr(code);
   }
@@ -65,9 +71,6 @@ int Prepare(HistoryState& state) {
   // WAL: readers never hold the station up, nor it them.
   int code = Exec(state.Db, "PRAGMA journal_mode=WAL");
   if (code == SQLITE_OK) code = Exec(state.Db, "PRAGMA synchronous=NORMAL");
-  // A number of our own, not outside input.
-  if (code == SQLITE_OK && state.MaxPages > 0)
-    code = Exec(state.Db, ("PRAGMA max_page_count=" + std::to_string(state.MaxPages)).c_str());
   if (code == SQLITE_OK) code = Exec(state.Db, kSchema);
   return code;
 }
@@ -170,7 +173,7 @@ bool MergedWithKept(sqlite3_stmt* existing, const Fetch& fetch, Fetch& merged) {
   return true;
 }
 
-int Insert(HistoryState& state, const std::vector<Fetch>& fetches) {
+int Insert(HistoryState& state, const std::vector<Fetch>& fetches, int& system_error) {
   int code = Exec(state.Db, "BEGIN IMMEDIATE");
   if (code != SQLITE_OK) return code;
   Statement insert, existing;
@@ -217,6 +220,7 @@ int Insert(HistoryState& state, const std::vector<Fetch>& fetches) {
   }
   if (code == SQLITE_OK) code = Exec(state.Db, "COMMIT");
   if (code != SQLITE_OK) {
+    system_error = sqlite3_system_errno(state.Db);  // before the rollback sets its own
     Exec(state.Db, "ROLLBACK");
     return code;
   }
@@ -253,15 +257,16 @@ std::string AddFetches(HistoryState& state, const std::vector<Fetch>& fetches) {
   } else if (std::string odd = RefuseOddFiles(state.Name); !odd.empty()) {
     return odd;
   }
-  int code = Insert(state, fetches);
+  int system_error = 0;
+  int code = Insert(state, fetches, system_error);
   if (Damaged(code)) {
     CloseHistory(state);
     note = MoveAside(state);
     if (note.find("moved aside") == std::string::npos) return note;
     code = OpenFile(state);
-    if (code == SQLITE_OK) code = Insert(state, fetches);
+    if (code == SQLITE_OK) code = Insert(state, fetches, system_error);
   }
-  const std::string problem = code == SQLITE_OK ? "" : Reason(state, code);
+  const std::string problem = code == SQLITE_OK ? "" : Reason(state, code, system_error);
   // A new history started is said, though the fetch is kept in it.
   if (problem.empty()) return note;
   return note.empty() ? problem : note + "; " + problem;

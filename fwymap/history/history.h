@@ -53,7 +53,6 @@ struct HistoryState {
   std::string Problem;    // why the last fetch was not kept; "" when it was
   std::string Told;       // the problem already said on standard error
   int BusyMs = kBusyMs;
-  int MaxPages = 0;       // a bound on the file's pages, for tests of a full disk; 0: none
 };
 
 // Opens (creating when missing) the history of the current directory; ""
@@ -66,7 +65,8 @@ void CloseHistory(HistoryState& state);
 // Adds fetches in one transaction and drops, once a local day, those older
 // than the kept days counted back from the newest. "" or why they were not
 // kept (locked, full, damaged, not a plain file). Opens the history first
-// when it is not open. `now` names a damaged file moved aside.
+// when it is not open; a file found damaged is moved aside and the fetches
+// kept in a new one (said in the text returned).
 std::string AddFetches(HistoryState& state, const std::vector<Fetch>& fetches);
 
 // After a plotted fetch: keeps it, and says a new reason it was not kept
