@@ -25,7 +25,7 @@ using history::KeptFetch;
 using history::Place;
 
 const std::string kSource = PELORIX_SOURCE_DIR;
-const std::string kDay = kSource + "/data/pems/d07_text_station_5min_2025_10_07.txt.gz";
+const std::string kDay = kSource + "/tools/pemsconvert/d07-2025-10/d07_text_station_5min_2025_10_07.txt.gz";
 
 std::vector<modemsim::Detector> RegionDetectors() {
   std::vector<modemsim::Detector> detectors;

@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 cmd="$BIN_DIR/fwymap/fwymap-history"
-pems="$SRC_DIR/data/pems"
+pems="$SRC_DIR/tools/pemsconvert/d07-2025-10"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 station="$top/station"
 mkdir "$station"
