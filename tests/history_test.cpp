@@ -374,3 +374,43 @@ TEST(History, ClassesPackTwoToAByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another file put in the history's place while the station runs is the
+// history from then on: a damaged one is moved aside, one moved away keeps
+// what it held.
+TEST(History, AFileInItsPlaceIsTheHistoryFromThenOn) {
+  test_support::StationDir station;
+  HistoryState state;
+  history::KeepFetch(state, 30, StationFetch(1, 8, 0, "0"));
+  ASSERT_EQ(state.Problem, "");
+  std::filesystem::rename("FWYHIST.DB", "archive.db");
+  history::KeepFetch(state, 30, StationFetch(1, 8, 5, "1"));
+  EXPECT_EQ(state.Problem, "");
+  std::vector<KeptFetch> kept;
+  ASSERT_EQ(history::ReadDay(state, "2026-12-01", kept), "");
+  EXPECT_EQ(kept.size(), 1u);
+  station.Write("garbage", std::string(16384, '\x5a'));
+  std::filesystem::rename("garbage", "FWYHIST.DB");
+  testing::internal::CaptureStderr();
+  history::KeepFetch(state, 30, StationFetch(1, 8, 10, "2"));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state.Problem.rfind("FWYHIST.DB was damaged: moved aside as FWYHIST.DB.damaged-", 0), 0u) << state.Problem;
+  EXPECT_EQ(told, "fwymap: history: " + state.Problem + "\n");
+  ASSERT_EQ(history::ReadDay(state, "2026-12-01", kept), "");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].Status, "2");
+  history::CloseHistory(state);
+  // The file moved away holds what was written to it, its journal with it.
+  sqlite3* archive = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("archive.db", &archive, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(archive, "SELECT count(*) FROM fetches", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(archive);
+}
+
+}  // namespace

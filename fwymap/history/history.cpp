@@ -90,10 +90,20 @@ std::string MoveAside(HistoryState& state) {
   return state.Name + " was damaged: moved aside as " + aside + ", a new history started";
 }
 
+bool SameFile(const HistoryState& state) {
+  struct stat info {};
+  return stat(state.Name.c_str(), &info) == 0 && info.st_dev == state.Device && info.st_ino == state.Inode;
+}
+
 int OpenFile(HistoryState& state) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
   int code = sqlite3_open_v2(state.Name.c_str(), &state.Db, flags, nullptr);
   if (code == SQLITE_OK) code = Prepare(state);
+  struct stat info {};
+  if (code == SQLITE_OK && stat(state.Name.c_str(), &info) == 0) {
+    state.Device = info.st_dev;
+    state.Inode = info.st_ino;
+  }
   if (code != SQLITE_OK) {
     sqlite3_close(state.Db);
     state.Db = nullptr;
@@ -251,11 +261,17 @@ void CloseHistory(HistoryState& state) {
 
 std::string AddFetches(HistoryState& state, const std::vector<Fetch>& fetches) {
   std::string note;
+  // A file moved away, or another put in its place, is not written through
+  // the old handle: the name is what counts.
+  if (state.Db != nullptr && (!SameFile(state) || !RefuseOddFiles(state.Name).empty())) {
+    // Its journal goes into the file that was moved, so that nothing of it
+    // is left at the name to be read into the file put there.
+    Exec(state.Db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    CloseHistory(state);
+  }
   if (state.Db == nullptr) {
     std::string problem = OpenHistory(state, state.Days, note);
     if (!problem.empty()) return problem;
-  } else if (std::string odd = RefuseOddFiles(state.Name); !odd.empty()) {
-    return odd;
   }
   int system_error = 0;
   int code = Insert(state, fetches, system_error);
@@ -281,7 +297,7 @@ void KeepFetch(HistoryState& state, int days, const Fetch& fetch) {
   state.Told = state.Problem;
 }
 
-std::string ReadDay(HistoryState& state, const std::string& day, std::vector<KeptFetch>& fetches) {
+std::string ReadDay(const HistoryState& state, const std::string& day, std::vector<KeptFetch>& fetches) {
   fetches.clear();
   Statement select;
   int code = sqlite3_prepare_v2(state.Db, (std::string(kSelect) + " WHERE day = ? ORDER BY second").c_str(), -1,
@@ -292,7 +308,7 @@ std::string ReadDay(HistoryState& state, const std::string& day, std::vector<Kep
   return code == SQLITE_DONE ? "" : Reason(state, code);
 }
 
-std::string ReadDays(HistoryState& state, std::vector<std::string>& days) {
+std::string ReadDays(const HistoryState& state, std::vector<std::string>& days) {
   days.clear();
   Statement select;
   int code = sqlite3_prepare_v2(state.Db, "SELECT DISTINCT day FROM fetches ORDER BY day", -1, &select.handle,
@@ -303,7 +319,7 @@ std::string ReadDays(HistoryState& state, std::vector<std::string>& days) {
   return code == SQLITE_DONE ? "" : Reason(state, code);
 }
 
-std::string ReadNear(HistoryState& state, const std::vector<std::string>& days, int second_of_day, int within,
+std::string ReadNear(const HistoryState& state, const std::vector<std::string>& days, int second_of_day, int within,
                      std::vector<KeptFetch>& fetches) {
   fetches.clear();
   Statement select;

@@ -53,6 +53,8 @@ struct HistoryState {
   std::string Problem;    // why the last fetch was not kept; "" when it was
   std::string Told;       // the problem already said on standard error
   int BusyMs = kBusyMs;
+  // The file opened: another put in its place is opened in its turn.
+  uint64_t Device = 0, Inode = 0;
 };
 
 // Opens (creating when missing) the history of the current directory; ""
@@ -75,11 +77,11 @@ std::string AddFetches(HistoryState& state, const std::vector<Fetch>& fetches);
 void KeepFetch(HistoryState& state, int days, const Fetch& fetch);
 
 // The fetches of a local day, by time; "" or what is wrong.
-std::string ReadDay(HistoryState& state, const std::string& day, std::vector<KeptFetch>& fetches);
+std::string ReadDay(const HistoryState& state, const std::string& day, std::vector<KeptFetch>& fetches);
 // Every local day kept, oldest first.
-std::string ReadDays(HistoryState& state, std::vector<std::string>& days);
+std::string ReadDays(const HistoryState& state, std::vector<std::string>& days);
 // The fetch of each of `days` nearest `second_of_day` within `within` seconds.
-std::string ReadNear(HistoryState& state, const std::vector<std::string>& days, int second_of_day, int within,
+std::string ReadNear(const HistoryState& state, const std::vector<std::string>& days, int second_of_day, int within,
                      std::vector<KeptFetch>& fetches);
 
 // Status characters as kept: two to a byte, '0' to '3' as themselves and

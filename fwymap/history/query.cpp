@@ -101,7 +101,7 @@ std::optional<std::string> ReadPemsFetches(const std::string& path, const std::v
   return problem;
 }
 
-std::string ForEachFetch(HistoryState& state, const std::string& day,
+std::string ForEachFetch(const HistoryState& state, const std::string& day,
                          const std::function<void(const KeptFetch&)>& each) {
   if (!day.empty()) {
     std::vector<KeptFetch> fetches;
@@ -136,7 +136,7 @@ std::string CsvRows(const KeptFetch& fetch, const std::vector<const Place*>& pla
   return rows;
 }
 
-std::string UsualAt(HistoryState& state, const std::vector<const Place*>& places, const std::string& day,
+std::string UsualAt(const HistoryState& state, const std::vector<const Place*>& places, const std::string& day,
                     int second_of_day, std::vector<Usual>& usual, int& days_found) {
   usual.assign(places.size(), Usual{});
   days_found = 0;

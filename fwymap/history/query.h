@@ -43,7 +43,7 @@ std::optional<std::string> ReadPemsFetches(const std::string& path, const std::v
                                            std::vector<Fetch>& fetches, ImportCount& count);
 
 // Every kept fetch (of `day` only, unless empty) by time.
-std::string ForEachFetch(HistoryState& state, const std::string& day,
+std::string ForEachFetch(const HistoryState& state, const std::string& day,
                          const std::function<void(const KeptFetch&)>& each);
 // "time,line,station,route,direction,postmile,class,observed" rows of one
 // fetch, for the places given (all, or one route and direction).
@@ -59,7 +59,7 @@ struct Usual {
   int Days = 0;
 };
 constexpr int kUsualLeastDays = 3;
-std::string UsualAt(HistoryState& state, const std::vector<const Place*>& places, const std::string& day,
+std::string UsualAt(const HistoryState& state, const std::vector<const Place*>& places, const std::string& day,
                     int second_of_day, std::vector<Usual>& usual, int& days_found);
 
 // The time-space picture of a route and direction on a day: the time of

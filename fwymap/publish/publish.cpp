@@ -10,6 +10,7 @@
 #include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/freeway/map_state.h"
 #include "fwymap/freeway/station_file.h"
+#include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/text.h"
 #include "platform/files.h"
 #include "platform/png.h"
@@ -218,10 +219,11 @@ std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
   const std::string geojson = StatesGeoJson(map, state.Places, fetch);
   const std::string page = PageHtml(next, fetch, false);
   // The page last: a reader who follows it finds the files it names.
-  const std::vector<platform::NamedBytes> files = {{kPublishedPicture, picture},
-                                                   {kPublishedStates, csv},
-                                                   {kPublishedGeoJson, geojson},
-                                                   {kPublishedPage, page}};
+  std::vector<platform::NamedBytes> files = {{kPublishedPicture, picture},
+                                             {kPublishedStates, csv},
+                                             {kPublishedGeoJson, geojson},
+                                             {kPublishedPage, page}};
+  const HistoryExtras history = AddHistoryToPage(map, state, fetch, files);
   std::string problem = Write(state, files);
   if (problem.empty()) state = std::move(next);
   return problem;

@@ -1,0 +1,25 @@
+// What the history adds to a published page: the reason the fetch was not
+// kept on the "Last fetch" line, and a time-space picture of today so far
+// for each route and direction, beside the page and linked from it.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "fwymap/publish/publish.h"
+
+namespace freeway {
+
+struct HistoryExtras {
+  std::deque<std::string> Bytes;  // what the added and changed files hold
+};
+
+// `files` ends with the page; the pictures go before it. Nothing without
+// history_days.
+HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, const FetchNote& fetch,
+                               std::vector<platform::NamedBytes>& files);
+
+// "history-405-N.png"
+std::string HistoryPictureName(int route, char direction);
+
+}  // namespace freeway
