@@ -2,6 +2,8 @@
 // PNG (the PC font's glyphs) or SVG (text a browser sets).
 #include <png.h>
 
+#include <csetjmp>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -204,16 +206,33 @@ std::string PicturePng(const Picture& picture, std::string& bytes) {
         for (int bit = 0; bit < kGlyphWidth; ++bit)
           if (glyph[row] & (0x80 >> bit)) put(label.X + static_cast<int>(c) * kGlyphWidth + bit, label.Y + row, label.Colour);
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return image.message;
-  bytes.assign(size, '\0');
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) return image.message;
-  bytes.resize(size);
+  // Written fast rather than small: the page writes one a route and
+  // direction after every fetch, and the flat colours pack well anyway.
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return "out of memory";
+  }
+  bytes.clear();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "the picture could not be encoded";
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * static_cast<size_t>(w) * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return "";
 }
 
