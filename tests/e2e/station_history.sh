@@ -35,6 +35,13 @@ wait_fetch first "${KEYBOARD_PROMPTS[@]}"
 wait_minute_after "$last_update"
 wait_fetch second "${KEYBOARD_PROMPTS[@]}"
 [ "$(kept)" -eq 2 ] || fail "second fetch: $(kept) kept"
+# Today's pictures beside the page, one a route and direction, linked.
+for _ in $(seq 100); do grep -q "Today so far" "$pub/index.html" && break; sleep 0.05; done
+page_says '<a href="history-405-N.png?v='
+page_says '>I-405 North</a>'
+pictures=$(ls "$pub" | grep -c '^history-[0-9]*-[NSEW]\.png$')
+[ "$pictures" -eq "$(grep -v "^END" "$station/Sensor.loc" | cut -f3,4 | sort -u | wc -l)" ] || fail "$pictures pictures for the routes"
+[ "$(head -c 8 "$pub/history-405-N.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "no PNG"
 
 # Another program holds the history for a write: the next fetch is
 # plotted and published, and not kept.
