@@ -156,14 +156,26 @@ void BM_ImportPems_RegionDay(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportPems_RegionDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The year opened for reading, with the places of its detectors and its
+// first route's.
+struct Year {
+  Year() {
+    YearDirectory();
+    std::string note;
+    history::OpenHistory(history, 0, note);
+  }
+  ~Year() { history::CloseHistory(history); }
+  std::vector<history::Place> places = Places();
+  std::vector<const history::Place*> route = history::PlacesOf(places, kRoute, 'N');
+  history::HistoryState history;
+};
+
 // A freeway's day, read from the year and drawn as PNG.
 void BM_PlotDay(benchmark::State& state) {
-  YearDirectory();
-  const std::vector<history::Place> places = Places();
-  const auto route = history::PlacesOf(places, kRoute, 'N');
-  history::HistoryState history;
-  std::string note;
-  history::OpenHistory(history, 0, note);
+  Year year;
+  const std::vector<history::Place>& places = year.places;
+  const auto& route = year.route;
+  history::HistoryState& history = year.history;
   history::PictureStyle style;
   style.Colours = {0x00AA00, 0xFFFF55, 0xAA0000, 0xFF55FF};
   style.Title = "I-405 North, Tuesday 2026-10-06";
@@ -185,26 +197,21 @@ void BM_PlotDay(benchmark::State& state) {
     state.counters["png_encode_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 10;
   }
-  history::CloseHistory(history);
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PlotDay)->Unit(benchmark::kMillisecond);
 
 // The usual class of a freeway's detectors over the eight weeks before a day.
 void BM_UsualEightWeeks(benchmark::State& state) {
-  YearDirectory();
-  const std::vector<history::Place> places = Places();
-  const auto route = history::PlacesOf(places, kRoute, 'N');
-  history::HistoryState history;
-  std::string note;
-  history::OpenHistory(history, 0, note);
+  Year year;
+  const auto& route = year.route;
+  history::HistoryState& history = year.history;
   int days = 0;
   for (auto _ : state) {
     std::vector<history::Usual> usual;
     history::UsualAt(history, route, "2026-12-15", 17 * 3600 + 30 * 60, usual, days);
     benchmark::DoNotOptimize(usual.data());
   }
-  history::CloseHistory(history);
   state.counters["days"] = days;
 }
 BENCHMARK(BM_UsualEightWeeks)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "fwymap/freeway/station_file.h"
 #include "fwymap/freeway/station_options.h"
 #include "fwymap/history/query.h"
+#include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/publish.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -105,26 +106,7 @@ std::string ReadPlaces(std::vector<history::Place>& places) {
   auto map = std::make_unique<freeway::MapState>();
   message = freeway::ReadDetectorTable(*map);
   if (!message.empty()) return message;
-  places.clear();
-  for (size_t i = 0; i < found.size(); ++i) {
-    history::Place place;
-    place.Line = static_cast<int>(i + 1);
-    place.Station = found[i].Station;
-    place.Route = found[i].Route;
-    place.Direction = found[i].Direction;
-    place.Postmile = found[i].Postmile;
-    place.Location = found[i].Location;
-    if (place.Route > 0) {
-      const std::string road = freeway::RoadName(place.Route, 'N');
-      place.Road = road.substr(0, road.find(' '));
-    }
-    if (i + 1 <= static_cast<size_t>(map->DetectorCount)) {
-      place.Easting = map->DetectorX[i + 1];
-      place.Northing = map->DetectorY[i + 1];
-      place.HasPosition = place.Easting != 0 || place.Northing != 0;
-    }
-    places.push_back(std::move(place));
-  }
+  places = freeway::HistoryPlacesOf(found, *map);
   return "";
 }
 

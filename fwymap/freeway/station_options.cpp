@@ -38,19 +38,23 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string TakeRefresh(std::string_view value, StationOptions& options) {
+// A whole number from 1 to `highest`, or off (0).
+bool WholeOrOff(std::string_view value, int highest, int& number) {
   if (SameWord(value, "off")) {
-    options.RefreshMinutes = 0;
-    return "";
+    number = 0;
+    return true;
   }
-  int minutes = 0;
-  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
-  if (error != std::errc() || end != value.data() + value.size() || minutes < 1 ||
-      minutes > kMaxRefreshMinutes)
-    return "refresh_minutes wants a whole number of minutes from 1 to " +
-           std::to_string(kMaxRefreshMinutes) + ", or off, not " + Quoted(value);
-  options.RefreshMinutes = minutes;
-  return "";
+  int parsed = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+  if (error != std::errc() || end != value.data() + value.size() || parsed < 1 || parsed > highest) return false;
+  number = parsed;
+  return true;
+}
+
+std::string TakeRefresh(std::string_view value, StationOptions& options) {
+  if (WholeOrOff(value, kMaxRefreshMinutes, options.RefreshMinutes)) return "";
+  return "refresh_minutes wants a whole number of minutes from 1 to " + std::to_string(kMaxRefreshMinutes) +
+         ", or off, not " + Quoted(value);
 }
 
 std::string TakePublish(std::string_view value, StationOptions& options) {
@@ -88,17 +92,9 @@ std::string TakeKiosk(std::string_view value, StationOptions& options) {
 }
 
 std::string TakeHistory(std::string_view value, StationOptions& options) {
-  if (SameWord(value, "off")) {
-    options.HistoryDays = 0;
-    return "";
-  }
-  int days = 0;
-  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
-  if (error != std::errc() || end != value.data() + value.size() || days < 1 || days > kMaxHistoryDays)
-    return "history_days wants a whole number of days from 1 to " + std::to_string(kMaxHistoryDays) +
-           ", or off, not " + Quoted(value);
-  options.HistoryDays = days;
-  return "";
+  if (WholeOrOff(value, kMaxHistoryDays, options.HistoryDays)) return "";
+  return "history_days wants a whole number of days from 1 to " + std::to_string(kMaxHistoryDays) +
+         ", or off, not " + Quoted(value);
 }
 
 constexpr Key kKeys[] = {

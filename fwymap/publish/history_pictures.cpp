@@ -15,19 +15,10 @@ std::string HistoryPictureName(int route, char direction) {
   return "history-" + std::to_string(route) + "-" + std::string(1, direction) + ".png";
 }
 
-HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, const FetchNote& fetch,
-                               std::vector<platform::NamedBytes>& files) {
-  HistoryExtras extras;
-  if (map.Options.HistoryDays <= 0 || files.empty()) return extras;
-  std::string page(files.back().bytes);
-  if (!map.History.Problem.empty()) {
-    const size_t line = page.find("<p id=\"result\">");
-    const size_t end = line == std::string::npos ? line : page.find("</p>", line);
-    if (end != std::string::npos) page.insert(end, "; not kept in the history: " + HtmlText(map.History.Problem));
-  }
+std::vector<history::Place> HistoryPlacesOf(const std::vector<DetectorPlace>& found, const MapState& map) {
   std::vector<history::Place> places;
-  for (size_t i = 0; i < state.Places.size(); ++i) {
-    const DetectorPlace& from = state.Places[i];
+  for (size_t i = 0; i < found.size(); ++i) {
+    const DetectorPlace& from = found[i];
     history::Place place;
     place.Line = static_cast<int>(i + 1);
     place.Station = from.Station;
@@ -46,6 +37,20 @@ HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, c
     }
     places.push_back(std::move(place));
   }
+  return places;
+}
+
+HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, const FetchNote& fetch,
+                               std::vector<platform::NamedBytes>& files) {
+  HistoryExtras extras;
+  if (map.Options.HistoryDays <= 0 || files.empty()) return extras;
+  std::string page(files.back().bytes);
+  if (!map.History.Problem.empty()) {
+    const size_t line = page.find("<p id=\"result\">");
+    const size_t end = line == std::string::npos ? line : page.find("</p>", line);
+    if (end != std::string::npos) page.insert(end, "; not kept in the history: " + HtmlText(map.History.Problem));
+  }
+  const std::vector<history::Place> places = HistoryPlacesOf(state.Places, map);
   std::vector<history::KeptFetch> today;
   const platform::LocalTime& when = fetch.When;
   const std::string day = history::DayText(when.year, when.month, when.day);

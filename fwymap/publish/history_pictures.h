@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fwymap/history/query.h"
 #include "fwymap/publish/publish.h"
 
 namespace freeway {
@@ -18,6 +19,10 @@ struct HistoryExtras {
 // history_days.
 HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, const FetchNote& fetch,
                                std::vector<platform::NamedBytes>& files);
+
+// The history's plain places of the detector lines: the page's places with
+// the map's positions.
+std::vector<history::Place> HistoryPlacesOf(const std::vector<DetectorPlace>& found, const MapState& map);
 
 // "history-405-N.png"
 std::string HistoryPictureName(int route, char direction);
