@@ -17,7 +17,6 @@ struct sqlite3_stmt;
 namespace history {
 
 inline constexpr const char* kHistoryName = "FWYHIST.DB";
-constexpr int kMaxHistoryDays = 3650;
 // A reader (the page, the command) may hold the file this long before a
 // fetch gives up being kept.
 constexpr int kBusyMs = 1000;
