@@ -102,8 +102,9 @@ fetched from the data centre through a Hayes-compatible modem.
 .
 The package holds the station (fwymap), its fetch program (halvidor), the
 picture viewer (picem), a modem and data centre simulator (modemsim), a
-check of a modem (modemcheck), the map as a picture (mapshot), the region's
-files, and fwymap-station, which makes a station directory anywhere.")
+check of a modem (modemcheck), the map as a picture (mapshot), the history
+of fetches (fwymap-history), the region's files, and fwymap-station, which
+makes a station directory anywhere.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

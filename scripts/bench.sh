@@ -17,7 +17,7 @@ for tool in Xvfb xdotool strace /usr/bin/time python3; do
 done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target area_map_bench zoom_view_bench cairo_bench memory_bench \
+cmake --build "$build" -j "$(nproc)" --target area_map_bench zoom_view_bench cairo_bench memory_bench history_bench \
   fwymap halvidor modemsim picem >/dev/null
 
 out=$(mktemp -d)
@@ -28,3 +28,7 @@ for bench in area_map_bench zoom_view_bench cairo_bench memory_bench; do
 done
 python3 bench/station_bench.py --bin-dir "$build" --src-dir . > "$out/station.json"
 python3 bench/table.py "$out"
+# The history's figures, in a table of their own (bench/results.md says which).
+echo
+"$build/bench/history_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E '_median|^Benchmark'

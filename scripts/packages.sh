@@ -5,7 +5,7 @@
 # region's files again (tools/mapdata) needs GMT and its coastlines, which
 # only the tests run; its road files (mapdata --roads) need GDAL, built in
 # when libgdal-dev is there and tested by the tests.
-BUILD_PACKAGES="g++ cmake make pkg-config dpkg-dev libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev libproj-dev libgtest-dev libbenchmark-dev scdoc imagemagick liblcms2-dev"
+BUILD_PACKAGES="g++ cmake make pkg-config dpkg-dev libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev libproj-dev libgtest-dev libbenchmark-dev scdoc imagemagick liblcms2-dev libsqlite3-dev"
 TEST_PACKAGES="libgmock-dev libgdal-dev proj-bin gmt gmt-gshhg-high gmt-gshhg-full xvfb xauth xdotool faketime libfaketime clang libclang-rt-14-dev python3 valgrind libcairo2-dev imagemagick x11-utils chromium lintian man-db xinit openbox"
 # The published page's browser test: Node.js, and npm where the Node.js
 # installed does not bring its own (a Node.js from elsewhere often does, and

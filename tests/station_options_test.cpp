@@ -37,9 +37,20 @@ TEST(StationOptions, GoodFiles) {
   for (const Case& c : cases) {
     StationOptions options;
     EXPECT_EQ(freeway::ParseStationOptions(c.text, "FWYMAP.CFG", options), "") << c.text;
+    EXPECT_EQ(options.HistoryDays, 0) << c.text;
     EXPECT_EQ(options.RefreshMinutes, c.refresh) << c.text;
     EXPECT_EQ(options.PublishDirectory, c.publish) << c.text;
     EXPECT_EQ(options.Marks, c.marks) << c.text;
+  }
+}
+
+TEST(StationOptions, HistoryDays) {
+  const std::pair<const char*, int> cases[] = {
+      {"history_days = 1", 1}, {"HISTORY_DAYS = 3650\r\n", 3650}, {"history_days = Off", 0}, {"history_days=56", 56}};
+  for (const auto& [text, days] : cases) {
+    StationOptions options;
+    EXPECT_EQ(freeway::ParseStationOptions(text, "FWYMAP.CFG", options), "") << text;
+    EXPECT_EQ(options.HistoryDays, days) << text;
   }
 }
 
@@ -64,7 +75,7 @@ TEST(StationOptions, EveryBadLineIsNamed) {
   const Case cases[] = {
       {"refresh_minutes 5", "FWYMAP.CFG line 1: \"refresh_minutes 5\" is not key = value"},
       {"# comment\r\n\r\nrefresh = 5\r\n",
-       "FWYMAP.CFG line 3: unknown key \"refresh\"; the keys are refresh_minutes, publish_dir, mark_style, kiosk"},
+       "FWYMAP.CFG line 3: unknown key \"refresh\"; the keys are refresh_minutes, publish_dir, mark_style, kiosk, history_days"},
       {"= shapes", "FWYMAP.CFG line 1: no key before \"=\""},
       {"mark_style =", "FWYMAP.CFG line 1: mark_style has no value"},
       {"mark_style = round", "FWYMAP.CFG line 1: mark_style wants classic or shapes, not \"round\""},
@@ -73,6 +84,9 @@ TEST(StationOptions, EveryBadLineIsNamed) {
       {"mark_style = sha\x01pes", "FWYMAP.CFG line 1: the line holds a control character"},
       {"publish_dir = missing", "FWYMAP.CFG line 1: publish_dir \"missing\": No such file or directory"},
       {"publish_dir = plain.txt", "FWYMAP.CFG line 1: publish_dir \"plain.txt\": Not a directory"},
+      {"history_days = 0", "FWYMAP.CFG line 1: history_days wants a whole number of days from 1 to 3650, or off, not \"0\""},
+      {"history_days = 3651", "FWYMAP.CFG line 1: history_days wants a whole number of days from 1 to 3650, or off, not \"3651\""},
+      {"history_days = 30 days", "FWYMAP.CFG line 1: history_days wants a whole number of days from 1 to 3650, or off, not \"30 days\""},
   };
   for (const Case& c : cases) {
     StationOptions options;
@@ -128,7 +142,7 @@ TEST(StationOptions, TheFileIsOptionalAndFoundInAnyCase) {
   EXPECT_EQ(options.RefreshMinutes, 3);
   station.Write("fwymap.cfg", "refresh_minutes = 3\r\nzoom = 2\r\n");
   EXPECT_EQ(freeway::ReadStationOptions(options), "fwymap.cfg line 2: unknown key \"zoom\"; the keys are "
-                                                   "refresh_minutes, publish_dir, mark_style, kiosk");
+                                                   "refresh_minutes, publish_dir, mark_style, kiosk, history_days");
   station.Remove("fwymap.cfg");
   // What is no settings file is said at once, never waited on or read whole.
   struct Case {

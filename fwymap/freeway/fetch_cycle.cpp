@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fwymap/freeway/area_map_call.h"
+#include "fwymap/freeway/history_fetch.h"
 #include "fwymap/region/publication.h"
 #include "platform/host/files.h"
 #include "platform/host/shell.h"
@@ -181,6 +182,7 @@ After Pass(AreaMapCall& call) {
     CheckEvents(pc);
   }
   Plot(call);
+  if (fetched) KeepInHistory(call.map, call.fetch_time, call.result_line, call.fetch_result);
   if (fetched) Publish(call, true);
   CheckEvents(pc);
   return map.MousePresent != kFalse ? MouseWait(call) : KeyboardWait(call);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fwymap/freeway/freeway_lines.h"
+#include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/open_data.h"
 #include "fwymap/publish/slow_stretches.h"
 #include "fwymap/publish/text.h"
@@ -126,10 +127,11 @@ std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
   const std::string geojson = StatesGeoJson(map, state.Places, fetch);
   const std::string page = PageHtml(next, fetch, false);
   // The page last: a reader who follows it finds the files it names.
-  const std::vector<platform::NamedBytes> files = {{kPublishedPicture, picture},
-                                                   {kPublishedStates, csv},
-                                                   {kPublishedGeoJson, geojson},
-                                                   {kPublishedPage, page}};
+  std::vector<platform::NamedBytes> files = {{kPublishedPicture, picture},
+                                             {kPublishedStates, csv},
+                                             {kPublishedGeoJson, geojson},
+                                             {kPublishedPage, page}};
+  const HistoryExtras history = AddHistoryToPage(map, state, fetch, files);
   std::string problem = Write(state, files);
   if (problem.empty()) state.Map = std::move(next);
   return problem;

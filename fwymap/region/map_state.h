@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fwymap/history/history.h"
 #include "fwymap/region/station_options.h"
 
 namespace freeway {
@@ -65,6 +66,7 @@ struct MapState {
   StationOptions Options;
   // Who the area map hands each fetch over to; none: nothing is published.
   Publication* Publisher = nullptr;
+  history::HistoryState History;  // every plotted fetch kept, with history_days
   // On the steady clock: when the states on show were fetched (-1: none
   // yet), and when the map was first shown (the age of no data at all).
   double GoodDataSteady = -1;

@@ -38,19 +38,23 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string TakeRefresh(std::string_view value, StationOptions& options) {
+// A whole number from 1 to `highest`, or off (0).
+bool WholeOrOff(std::string_view value, int highest, int& number) {
   if (SameWord(value, "off")) {
-    options.RefreshMinutes = 0;
-    return "";
+    number = 0;
+    return true;
   }
-  int minutes = 0;
-  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
-  if (error != std::errc() || end != value.data() + value.size() || minutes < 1 ||
-      minutes > kMaxRefreshMinutes)
-    return "refresh_minutes wants a whole number of minutes from 1 to " +
-           std::to_string(kMaxRefreshMinutes) + ", or off, not " + Quoted(value);
-  options.RefreshMinutes = minutes;
-  return "";
+  int parsed = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+  if (error != std::errc() || end != value.data() + value.size() || parsed < 1 || parsed > highest) return false;
+  number = parsed;
+  return true;
+}
+
+std::string TakeRefresh(std::string_view value, StationOptions& options) {
+  if (WholeOrOff(value, kMaxRefreshMinutes, options.RefreshMinutes)) return "";
+  return "refresh_minutes wants a whole number of minutes from 1 to " + std::to_string(kMaxRefreshMinutes) +
+         ", or off, not " + Quoted(value);
 }
 
 std::string TakePublish(std::string_view value, StationOptions& options) {
@@ -87,11 +91,18 @@ std::string TakeKiosk(std::string_view value, StationOptions& options) {
   return "";
 }
 
+std::string TakeHistory(std::string_view value, StationOptions& options) {
+  if (WholeOrOff(value, kMaxHistoryDays, options.HistoryDays)) return "";
+  return "history_days wants a whole number of days from 1 to " + std::to_string(kMaxHistoryDays) +
+         ", or off, not " + Quoted(value);
+}
+
 constexpr Key kKeys[] = {
     {"refresh_minutes", TakeRefresh},
     {"publish_dir", TakePublish},
     {"mark_style", TakeMarks},
     {"kiosk", TakeKiosk},
+    {"history_days", TakeHistory},
 };
 constexpr int kKioskKey = 3;
 constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
@@ -117,7 +128,7 @@ std::string TakeLine(std::string_view line, int number, int (&first_line)[kKeyCo
     return kKeys[k].take(value, options);
   }
   if (name.empty()) return "no key before \"=\"";
-  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style, kiosk";
+  return "unknown key " + Quoted(name) + "; the keys are refresh_minutes, publish_dir, mark_style, kiosk, history_days";
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ struct StationOptions {
   std::string PublishDirectory;  // "": nothing published
   MarkStyle Marks = MarkStyle::kClassic;
   bool Kiosk = false;            // a wall display: straight to the map, no stray way out
+  int HistoryDays = 0;           // 0: no history kept
 };
 
 constexpr int kMaxRefreshMinutes = 24 * 60;
+constexpr int kMaxHistoryDays = 3650;
 // A few lines of settings; anything larger is no settings file.
 constexpr uint64_t kStationOptionsFileBytes = 64 * 1024;
 

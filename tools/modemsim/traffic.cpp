@@ -1,5 +1,7 @@
 #include "tools/modemsim/traffic.h"
 
+#include "shared/pems/pems.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,8 +12,6 @@ namespace modemsim {
 namespace {
 
 // Figures of the model.
-constexpr double kFreeAboveMph = 35.0;  // above: "0"
-constexpr double kSlowBelowMph = 20.0;       // below: "2"
 constexpr std::int64_t kFeedPeriodS = 30;
 constexpr double kFreeSpeedMinMph = 60.0;
 constexpr double kFreeSpeedSpreadMph = 10.0;
@@ -189,9 +189,7 @@ std::vector<Detector> FixtureDetectors(int count) {
 char ClassifyReading(const DetectorReading& reading) {
   if (!reading.has_data) return '-';
   if (reading.incident) return '3';
-  if (reading.speed_mph > kFreeAboveMph) return '0';
-  if (reading.speed_mph >= kSlowBelowMph) return '1';
-  return '2';
+  return pems::SpeedClass(reading.speed_mph);
 }
 
 std::string StatusText(const std::vector<DetectorReading>& readings) {
