@@ -1,7 +1,5 @@
 // fwymap-history: the station's history of fetches, brought in from the
 // detector system's files, written out, drawn and compared with the usual day.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -254,8 +252,9 @@ int UsualClass(const Arguments& arguments, history::HistoryState& state, const s
 int main(int argc, char** argv) {
   Arguments arguments;
   if (std::string problem = ReadArguments(argc, argv, arguments); !problem.empty()) return Usage(problem);
-  if (!arguments.station.empty() && chdir(arguments.station.c_str()) != 0)
-    return Fail("--station " + arguments.station + ": " + std::strerror(errno));
+  if (!arguments.station.empty())
+    if (const int error = platform::ChangeDirectory(arguments.station); error != 0)
+      return Fail("--station " + arguments.station + ": " + std::strerror(error));
   const std::string& command = arguments.command;
   if (command != "import-pems" && command != "export" && command != "plot" && command != "usual")
     return Usage("unknown command " + command);

@@ -1,7 +1,6 @@
 #include "fwymap/history/history.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,9 +56,9 @@ std::string Reason(const HistoryState& state, int code, int system_error = 0) {
 // names of its journal, is a neighbour's and is not written through.
 std::string RefuseOddFiles(const std::string& name) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    struct stat info {};
     const std::string path = name + suffix;
-    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return path + " is not a plain file";
+    const platform::PathKind kind = platform::KindOf(path, false);
+    if (kind.exists && !kind.plain) return path + " is not a plain file";
   }
   return "";
 }
@@ -91,18 +90,18 @@ std::string MoveAside(HistoryState& state) {
 }
 
 bool SameFile(const HistoryState& state) {
-  struct stat info {};
-  return stat(state.Name.c_str(), &info) == 0 && info.st_dev == state.Device && info.st_ino == state.Inode;
+  const platform::PathKind kind = platform::KindOf(state.Name, true);
+  return kind.exists && kind.device == state.Device && kind.inode == state.Inode;
 }
 
 int OpenFile(HistoryState& state) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
   int code = sqlite3_open_v2(state.Name.c_str(), &state.Db, flags, nullptr);
   if (code == SQLITE_OK) code = Prepare(state);
-  struct stat info {};
-  if (code == SQLITE_OK && stat(state.Name.c_str(), &info) == 0) {
-    state.Device = info.st_dev;
-    state.Inode = info.st_ino;
+  const platform::PathKind kind = platform::KindOf(state.Name, true);
+  if (code == SQLITE_OK && kind.exists) {
+    state.Device = kind.device;
+    state.Inode = kind.inode;
   }
   if (code != SQLITE_OK) {
     sqlite3_close(state.Db);

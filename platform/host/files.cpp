@@ -326,6 +326,23 @@ FileStamp StampOf(const std::string& name) {
   return stamp;
 }
 
+PathKind KindOf(const std::string& path, bool follow_links) {
+  PathKind kind;
+  struct stat info {};
+  const int got = follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+  if (got != 0) {
+    kind.error = errno;
+    return kind;
+  }
+  kind.exists = true;
+  kind.plain = S_ISREG(info.st_mode);
+  kind.device = static_cast<uint64_t>(info.st_dev);
+  kind.inode = static_cast<uint64_t>(info.st_ino);
+  return kind;
+}
+
+int ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
+
 int CheckDirectory(const std::string& path, bool writable) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return errno;

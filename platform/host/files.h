@@ -98,6 +98,18 @@ struct FileStamp {
 };
 FileStamp StampOf(const std::string& name);
 
+// What stands at a path: as it is (a link not followed) or as it leads.
+struct PathKind {
+  bool exists = false;
+  bool plain = false;  // a plain file
+  uint64_t device = 0, inode = 0;
+  int error = 0;       // the errno where it could not be looked at
+};
+PathKind KindOf(const std::string& path, bool follow_links);
+
+// Makes `path` the current directory: 0 or the errno.
+int ChangeDirectory(const std::string& path);
+
 // 0 when the path names a directory (links followed) that this program may
 // create files in (when `writable`); else ENOENT, ENOTDIR, EACCES and the like.
 int CheckDirectory(const std::string& path, bool writable);

@@ -1,6 +1,5 @@
 #include "shared/pems/pems.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -10,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/host/files.h"
 
 namespace pems {
 namespace {
@@ -116,9 +117,9 @@ char ObservedClass(const Record& record) {
 
 std::optional<std::string> ReadLines(const std::string& path, const LineHandler& each, std::size_t& lines) {
   lines = 0;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return "cannot read " + path + ": " + std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return path + " is not a plain file";
+  const platform::PathKind kind = platform::KindOf(path, true);
+  if (!kind.exists) return "cannot read " + path + ": " + std::strerror(kind.error);
+  if (!kind.plain) return path + " is not a plain file";
   gzFile file = gzopen(path.c_str(), "rb");  // reads plain text as it stands
   if (file == nullptr) return "cannot read " + path + ": " + std::strerror(errno);
   gzbuffer(file, 1 << 17);
