@@ -7,7 +7,6 @@
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/road_lines.h"
 #include "platform/pc/pc.h"
-#include "shared/list_input.h"
 
 namespace freeway {
 

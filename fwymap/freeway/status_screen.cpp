@@ -6,12 +6,7 @@
 #include <string_view>
 
 #include "fwymap/freeway/area_map_call.h"
-#include "fwymap/freeway/freeway.h"
-#include "platform/host/files.h"
-#include "platform/host/shell.h"
-#include "shared/config_record.h"
 #include "shared/lines.h"
-#include "shared/result_message.h"
 
 namespace freeway {
 

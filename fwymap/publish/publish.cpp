@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "fwymap/freeway/freeway_lines.h"
 #include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/open_data.h"
 #include "fwymap/publish/slow_stretches.h"

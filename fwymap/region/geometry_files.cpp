@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "fwymap/freeway/freeway.h"
 #include "fwymap/region/group_reader.h"
 #include "fwymap/region/tables.h"
 #include "platform/host/files.h"
