@@ -66,12 +66,29 @@ start_app() {
   window=$(xdotool search --name Pelorix | head -1)
 }
 
+# A program blocked inside the window system (waiting for an event of the
+# window manager that never comes) does not end on SIGTERM: after 5 s it is
+# killed, and said so, never waited on for ever.
 stop_app() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-    app=""
+  [ -n "$app" ] || return 0
+  kill "$app" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "note: fwymap did not end on SIGTERM within 5 s ($(app_state)); killed" >&2
+    kill -KILL "$app" 2>/dev/null || true
   fi
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# app_state: what the program is doing, for a message: its state and the
+# kernel's wait channel, and the children it waits on.
+app_state() {
+  local stat children
+  stat=$(cat "/proc/$app/stat" 2>/dev/null) || { echo "ended"; return 0; }
+  stat=${stat##*) }
+  children=$(ps -o comm= --ppid "$app" 2>/dev/null | tr '\n' ' ')
+  echo "state ${stat%% *}, waiting in $(cat "/proc/$app/wchan" 2>/dev/null || echo '?')${children:+, children: $children}"
 }
 
 # Waits for the program to end by itself; its exit code in $app_status.

@@ -24,16 +24,42 @@ start_xvfb() {
 # grab FILE: the station's window as the display shows it. Under the window
 # manager the window is reparented into a frame, whose client the server
 # may refuse to read while it is mapped; full screen, the window is the
-# whole display then, which is read instead. Each look is bounded, so a
-# server that does not answer fails the case instead of hanging it.
+# whole display then, which is read instead. A look is bounded (killed if
+# it will not end on SIGTERM).
 grab() {
-  if [ -n "$WM" ]; then timeout 10 import -window root "$1"; else timeout 10 import -window "$window" "$1"; fi
+  if [ -n "$WM" ]; then
+    timeout -k 1 5 import -window root "$1"
+  else
+    timeout -k 1 5 import -window "$window" "$1"
+  fi
+}
+
+# wait_display NAME AX AY AW AH: looks at the display until the menu shows
+# in that area (the blue form's corner and the white button), for 20 s on
+# the clock at most, whatever each look costs on a loaded machine; then
+# fails, saying what the display showed and what fwymap was doing. A
+# station stuck inside the window system shows black: it never drew.
+wait_display() {
+  local name=$1 ax=$2 ay=$3 aw=$4 ah=$5 got="no picture" looks=0 until=$((SECONDS + 20))
+  local py=$((ay + 40 * ah / 480)) ph=$((400 * ah / 480))
+  while [ "$SECONDS" -lt "$until" ]; do
+    looks=$((looks + 1))
+    if grab "$work/$name-window.png" 2>/dev/null; then
+      got=$(pixels "$work/$name-window.png" "$ax" "$py" $((ax + 819 * aw / 1280)) $((py + 227 * ph / 800)))
+      [ "$got" = "0000AA FFFFFF" ] && return 0
+    else
+      got="no picture (the look failed)"
+    fi
+    sleep 0.1
+  done
+  keep "$name-window"
+  fail "$name: no menu on the display after $looks looks in 20 s (it showed $got); fwymap: $(app_state)"
 }
 
 # screen SIZE SETTINGS "AX AY AW AH" WINDOW: the menu, the window's place
 # (WINDOW, as xwininfo gives it), and the frame filling that area of it.
 screen_case() {
-  local size=$1 settings=$2 area=$3 place=$4 name geometry ax ay aw ah
+  local size=$1 settings=$2 area=$3 place=$4 name geometry
   name="menu-$size-${settings//[ =]/_}${WM:+-wm}"
   xvfb_screen "$size"
   start_app $settings
@@ -44,15 +70,7 @@ screen_case() {
     # The window manager keeps Print Screen for itself: the menu's frame is
     # the one the cases before saw.
     cp "$work/menu-frame.png" "$work/$name.png"
-    # The menu is up when the blue form's corner and the white button show.
-    read -r ax ay aw ah <<<"$area"
-    local py=$((ay + 40 * ah / 480)) ph=$((400 * ah / 480))
-    for _ in $(seq 100); do
-      grab "$work/$name-window.png" 2>/dev/null || { sleep 0.1; continue; }
-      [ "$(pixels "$work/$name-window.png" "$ax" "$py" $((ax + 819 * aw / 1280)) $((py + 227 * ph / 800)))" = \
-        "0000AA FFFFFF" ] && break
-      sleep 0.1
-    done
+    wait_display "$name" $area
   fi
   # The pointer out of the way, at the middle of the picture's bottom edge.
   xdotool mousemove $((${size%x*} / 2)) $((${size#*x} - 1))
@@ -60,7 +78,7 @@ screen_case() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
   [ "$geometry" = "$place" ] || fail "$name: the window is $geometry, not $place"
   sleep 0.3
-  grab "$work/$name-window.png"
+  grab "$work/$name-window.png" || fail "$name: the display could not be read; fwymap: $(app_state)"
   keep "$name-window"
   expect_frame_fills "$work/$name.png" "$work/$name-window.png" $area
   key shift+Tab
