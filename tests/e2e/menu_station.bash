@@ -56,14 +56,29 @@ mouse_field() {
 }
 
 # start_app [NAME=VALUE ...]: fwymap in its window, with these settings of
-# the PC (PELORIX_*) too.
+# the PC (PELORIX_*) too. With PELORIX_TEST_START ("YYYY-MM-DD HH:MM:SS",
+# as scripts/any-hour.sh gives it) its clock, and that of what it runs,
+# starts there.
 start_app() {
   start_xvfb
+  local clock=()
+  [ -z "${PELORIX_TEST_START:-}" ] || clock=(-u FAKETIME_SHARED LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+                                           FAKETIME="@$PELORIX_TEST_START" FAKETIME_DONT_RESET=1
+                                           ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}")
   (cd "$station" && PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE=1 \
-     PELORIX_SCREENSHOT_DIR="$shots" exec env "$@" "$FWYMAP" </dev/null >"$work/fwymap.out" 2>"$work/fwymap.err") &
+     PELORIX_SCREENSHOT_DIR="$shots" exec env "${clock[@]}" "$@" "$FWYMAP" </dev/null >"$work/fwymap.out" 2>"$work/fwymap.err") &
   app=$!
-  wait_window Pelorix || fail "no window"
-  window=$(xdotool search --name Pelorix | head -1)
+  # A loaded machine may take a while (as the station tests allow, 30 s on
+  # the clock); a fwymap that has ended will not.
+  window=""
+  local until=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$until" ]; do
+    window=$(xdotool search --name Pelorix 2>/dev/null | head -1) || true
+    [ -n "$window" ] && return 0
+    kill -0 "$app" 2>/dev/null || fail "fwymap ended without a window"
+    sleep 0.05
+  done
+  fail "fwymap opened no window on $DISPLAY in 30 s; fwymap: $(app_state)"
 }
 
 # A program blocked inside the window system (waiting for an event of the

@@ -17,10 +17,11 @@ SPEEDUP=10
 [ -r "$FAKETIME_LIB" ] || { echo "SKIP: libfaketime is not installed ($FAKETIME_LIB)"; exit 0; }
 # The station's clock in the zone given, UTC unless told (tests read it back).
 export TZ=${TZ:-UTC}
-# The station's clock starts at the test's own time when the station starts
-# (under libfaketime, the time that the run sets to try awkward hours) and
-# runs ten times fast; every program the station starts goes on from its
-# parent's time instead of starting again at the start time.
+# The station's clock starts at the machine's time when the station starts,
+# or at PELORIX_TEST_START ("YYYY-MM-DD HH:MM:SS", scripts/any-hour.sh tries
+# awkward hours so), and runs ten times fast; every program the station
+# starts goes on from its parent's time instead of starting again at the
+# start time.
 STATION_CLOCK=""
 # The sanitizer runtime would insist on coming before libfaketime.
 [ "${SANITIZED:-0}" = 1 ] && export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
@@ -47,7 +48,7 @@ settings() { mouse_field "$1"; }
 start_station() {
   start_xvfb
   rm -f "$station/COM1" "$work/fwymap.pid" "$work/sim.pid" "$work/fwymap.status"
-  STATION_CLOCK="@$(date '+%Y-%m-%d %H:%M:%S') x$SPEEDUP"
+  STATION_CLOCK="@${PELORIX_TEST_START:-$(date '+%Y-%m-%d %H:%M:%S')} x$SPEEDUP"
   # The station's clock is its own, never one the test's shell shares.
   (cd "$station" && exec env -u FAKETIME_SHARED PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
      PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$STATION_CLOCK" FAKETIME_DONT_RESET=1 \

@@ -18,7 +18,7 @@ eval "bare_start_xvfb() $(declare -f start_xvfb | tail -n +2)"
 start_xvfb() {
   bare_start_xvfb || return 1
   [ -n "$WM" ] || return 0
-  openbox >/dev/null 2>&1 &
+  openbox >/dev/null 2>"$work/openbox.err" &
   wm_pid=$!
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
@@ -69,7 +69,8 @@ EOF
 # wm_state: the window manager's state, for a message.
 wm_state() {
   local stat
-  stat=$(cat "/proc/$wm_pid/stat" 2>/dev/null) || { echo "it has ended"; return 0; }
+  stat=$(cat "/proc/$wm_pid/stat" 2>/dev/null) ||
+    { echo "it has ended$(wait "$wm_pid" 2>/dev/null || echo " with $?"): $(tail -n 3 "$work/openbox.err" | tr '\n' ' ')"; return 0; }
   stat=${stat##*) }
   echo "openbox in state ${stat%% *}, waiting in $(cat "/proc/$wm_pid/wchan" 2>/dev/null || echo '?')"
 }

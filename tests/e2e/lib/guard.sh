@@ -9,9 +9,6 @@
 # PELORIX_TEST_LEFTOVERS, when given, which ./run-tests reports.
 set -u
 . "$(dirname "$0")/procs.sh"
-# A test run under libfaketime (to try an awkward hour) gives the clocks of
-# the programs it starts a memory of their own, never the run's.
-unset FAKETIME_SHARED
 name=$(basename "$1" .sh)
 tag_value="$name.$$.$(date +%s%N)"
 tag="PELORIX_TEST_TAG=$tag_value"
