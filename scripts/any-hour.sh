@@ -14,7 +14,8 @@
 # (the steady clock stays the machine's, as on a machine whose clock reads
 # that time). A whole-program test is a shell script, and libfaketime
 # preloaded into a shell loses its shared clock when a subshell ends; so the
-# whole-program tests are given the start as PELORIX_TEST_START instead,
+# whole-program tests are given the start as PELORIX_TEST_START (and the
+# zone as PELORIX_TEST_ZONE: the station tests name UTC otherwise) instead,
 # and the station's programs start their clocks there. Files the kernel
 # stamps keep the real time: a start far from today makes a file look old
 # or new to a test that compares it with the clock.
@@ -49,7 +50,7 @@ for run in "${runs[@]}"; do
   TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     ctest --test-dir "$build" --output-on-failure -R "$regex" -E '^e2e\.' "$@" >"$log" 2>&1 || ok=0
   if [ -n "$whole" ]; then
-    TZ=$zone PELORIX_TEST_START=$start \
+    TZ=$zone PELORIX_TEST_ZONE=$zone PELORIX_TEST_START=$start \
       ctest --test-dir "$build" --output-on-failure -R "^($whole)\$" "$@" >>"$log" 2>&1 || ok=0
   fi
   if [ $ok = 1 ]; then

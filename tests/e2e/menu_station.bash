@@ -5,6 +5,11 @@
 # shots that were looked at.
 set -euo pipefail
 . "$SRC_DIR/tests/e2e/lib/xvfb.sh"
+# The station's zone is UTC, whatever the machine's, unless the run names
+# another (scripts/any-hour.sh tries zones so): in a zone with summer time,
+# a data centre's stamp of the hour that comes twice in autumn has two
+# readings.
+export TZ=${PELORIX_TEST_ZONE:-UTC}
 
 FWYMAP="$BIN_DIR/fwymap/fwymap"
 PICEM="$BIN_DIR/tools/picem/picem"

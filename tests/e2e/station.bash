@@ -15,8 +15,8 @@ SPEEDUP=10
 [ -x "$MODEMSIM" ] || { echo "FAIL: $MODEMSIM is not built"; exit 1; }
 [ -x "$HALVIDOR" ] || { echo "FAIL: $HALVIDOR is not built"; exit 1; }
 [ -r "$FAKETIME_LIB" ] || { echo "SKIP: libfaketime is not installed ($FAKETIME_LIB)"; exit 0; }
-# The station's clock in the zone given, UTC unless told (tests read it back).
-export TZ=${TZ:-UTC}
+# The station's zone is named by menu_station.bash (the tests read its clock
+# back in it).
 # The station's clock starts at the machine's time when the station starts,
 # or at PELORIX_TEST_START ("YYYY-MM-DD HH:MM:SS", scripts/any-hour.sh tries
 # awkward hours so), and runs ten times fast; every program the station
