@@ -57,7 +57,8 @@ for run in "${runs[@]}"; do
     echo "ok   $zone $start"
   else
     status=1
-    echo "FAIL $zone $start: $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$log" | tr '\n' ' ')(see $log)"
+    echo "FAIL $zone $start: $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (\(Failed\|Timeout\|Not Run\|Exception\|[A-Z]*FAULT\)).*/\1/p' "$log" |
+      tr '\n' ' ')(see $log)"
   fi
 done
 exit $status
