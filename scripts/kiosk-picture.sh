@@ -6,17 +6,11 @@
 # the evening peak (Wednesday 23 December 2026, 17:20) answering busy from
 # its second call on, time sped up ten times; the whole display once the map
 # says its data is old (default docs/kiosk.png).
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+. "$(dirname "$0")/lib/pictures.bash"
 out=${2:-$top/docs/kiosk.png}
-. "$top/scripts/packages.sh"
 ensure_packages faketime libfaketime xvfb imagemagick
 . "$top/tests/e2e/lib/xvfb.sh"
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-for program in tools/modemsim/modemsim halvidor/halvidor fwymap/fwymap tools/picem/picem; do
-  [ -x "$build/$program" ] || { echo "kiosk-picture: no $program in $build (build it first)" >&2; exit 1; }
-done
+need_built kiosk-picture tools/modemsim/modemsim halvidor/halvidor fwymap/fwymap tools/picem/picem
 export TZ=UTC
 
 work=$(mktemp -d)
@@ -37,7 +31,8 @@ printf 'kiosk = on\r\nrefresh_minutes = 5\r\n' > "$station/FWYMAP.CFG"
 xvfb_screen 1920x1080
 start_xvfb
 # The simulator and the station from one shell, so that their clocks start
-# at the same moment.
+# at the same moment (and, FAKETIME_DONT_RESET, the fetches the station runs
+# go on from the station's time).
 (cd "$station" && exec env PATH="$build/halvidor:$build/tools/picem:$PATH" LD_PRELOAD="$faketime_lib" \
    FAKETIME="@2026-12-23 17:20:00 x10" MODEMSIM="$build/tools/modemsim/modemsim" FWYMAP="$build/fwymap/fwymap" \
    bash -c '"$MODEMSIM" -q --scenario normal --scenario busy </dev/null >/dev/null 2>&1 &

@@ -6,16 +6,10 @@
 # published by mapshot, and Debian's headless Chromium's screenshots of it
 # at a desk's size (1366 x 768) and a phone's (390 x 844). Written into
 # OUT_DIR (default docs/).
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+. "$(dirname "$0")/lib/pictures.bash"
 out=$(mkdir -p "${2:-$top/docs}" && cd "${2:-$top/docs}" && pwd)
-. "$top/scripts/packages.sh"
 ensure_packages faketime libfaketime chromium
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-for program in tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot; do
-  [ -x "$build/$program" ] || { echo "page-pictures: no $program in $build (build it first)" >&2; exit 1; }
-done
+need_built page-pictures tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot
 export TZ=America/Los_Angeles
 moment="2026-12-22 17:31:00"
 

@@ -5,14 +5,9 @@
 # of the README (docs/zoom-*.png, the simulator's traffic model in the
 # evening peak, fetched once) and, through the tour under Xvfb,
 # docs/area-map.png and docs/zoom.png. NO_TOUR=1 leaves the tour's two out.
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
-. "$top/scripts/packages.sh"
+. "$(dirname "$0")/lib/pictures.bash"
 ensure_packages faketime
-for program in tools/mapshot/mapshot tools/modemsim/modemsim halvidor/halvidor; do
-  [ -x "$build/$program" ] || { echo "region-pictures: no $build/$program; build first" >&2; exit 1; }
-done
+need_built region-pictures tools/mapshot/mapshot tools/modemsim/modemsim halvidor/halvidor
 when="2026-12-23 16:58:00"
 
 work=$(mktemp -d)

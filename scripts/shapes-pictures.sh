@@ -5,16 +5,10 @@
 # peak (Tuesday 22 December 2026, 17:31), then the area map and the zoom
 # view between I-710, I-105 and I-605 drawn by mapshot, each also in grey
 # and as deuteranopia sees it. Written into OUT_DIR (default docs/).
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+. "$(dirname "$0")/lib/pictures.bash"
 out=$(mkdir -p "${2:-$top/docs}" && cd "${2:-$top/docs}" && pwd)
-. "$top/scripts/packages.sh"
 ensure_packages faketime libfaketime imagemagick
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-for program in tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot; do
-  [ -x "$build/$program" ] || { echo "shapes-pictures: no $program in $build (build it first)" >&2; exit 1; }
-done
+need_built shapes-pictures tools/modemsim/modemsim halvidor/halvidor tools/mapshot/mapshot
 export TZ=UTC
 moment="2026-12-22 17:31:00"
 # Machado, Oliveira and Fernandes (2009), severity 1, on linear RGB.

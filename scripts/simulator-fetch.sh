@@ -4,10 +4,8 @@
 # that moment: the simulator on COM1 and the fetch program, their clocks
 # started at the same moment and sped up ten times. Fails unless the fetch
 # is "OK". Used by the scripts that make the README's pictures.
-set -euo pipefail
-build=$1
+. "$(dirname "$0")/lib/pictures.bash"
 moment=$2
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -13,6 +12,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/memory_backend.h"
 #include "platform/pc/pc.h"
+#include "tests/helpers/scripted_user.h"
 
 namespace {
 
@@ -52,36 +52,15 @@ FormDesign TestForm() {
 }
 
 // A PC on the memory screen, with a mouse driver, whose idle waits play a
-// script: each step runs when the program has nothing left to do, as a
-// user would act.
-struct Rig {
-  Rig() : backend(clock), pc(clock, backend), bios(pc), layer(pc, bios) {
+// script of the user's actions.
+struct Rig : test_support::ScriptedUser {
+  Rig() : ScriptedUser(backend), backend(clock), pc(clock, backend), bios(pc), layer(pc, bios) {
     bios.InstallMouseDriver(platform::MouseDriverKind::kDriver);
     pc.screen().SetMode(platform::VideoMode::kText80);
     backend.on_wait = [this](Keyboard& keyboard) {
-      if (++waits > 10000) {  // a loop that never ends must not hang the tests
-        ADD_FAILURE() << "script did not end the loop";
-        backend.RequestClose();
-      }
-      if (steps.empty()) return;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(keyboard);
+      WaitedTooOften();
+      PlayNext(keyboard);
     };
-  }
-  void Key(std::string key) {
-    steps.push_back([key](Keyboard& keyboard) { keyboard.Push(key); });
-  }
-  void Then(std::function<void()> check) {
-    steps.push_back([check](Keyboard&) { check(); });
-  }
-  void Pointer(int row, int column, bool left) {
-    steps.push_back([this, row, column, left](Keyboard&) {
-      backend.SetPointer({.present = true, .x = column * 8 + 3, .y = row * 16 + 7, .left = left});
-    });
-  }
-  void Close() {
-    steps.push_back([this](Keyboard&) { backend.RequestClose(); });
   }
   // Loads and shows the test form; clicks are written down in `clicks`.
   void Start() {
@@ -96,10 +75,8 @@ struct Rig {
   platform::Pc pc;
   platform::PcBios bios;
   platform::FormsLayer layer;
-  std::deque<std::function<void(Keyboard&)>> steps;
   std::vector<std::string> clicks;
   int loads = 0;
-  int waits = 0;
 };
 
 // Attribute byte of a cell counted from 0: background high, foreground low.

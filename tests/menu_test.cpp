@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,11 +24,12 @@
 #include "fwymap/mouse/mouse.h"
 #include "tests/station_dir.h"
 #include "platform/pc/clock.h"
-#include "platform/host/start.h"
 #include "platform/pc/forms.h"
+#include "platform/host/shell.h"
+#include "platform/host/start.h"
 #include "platform/pc/memory_backend.h"
 #include "platform/pc/pc.h"
-#include "platform/host/shell.h"
+#include "tests/helpers/scripted_user.h"
 
 namespace {
 
@@ -47,38 +47,18 @@ const char kFakePicem[] = "#!/bin/sh\necho \"$@\" >> picem.log\n";
 
 // The program on the memory screen, in a directory of its own with the
 // fake viewer. Its idle waits play a script of user actions, one a wait.
-struct MenuRig {
+struct MenuRig : test_support::ScriptedUser {
   MenuRig()
-      : backend(clock), pc(clock, backend), bios(pc), fwy(pc, bios, [this] { if (area_map) area_map(); }) {
+      : ScriptedUser(backend), backend(clock), pc(clock, backend), bios(pc),
+        fwy(pc, bios, [this] { if (area_map) area_map(); }) {
     bios.InstallMouseDriver(platform::MouseDriverKind::kDriver);
     dir.Write("picem", kFakePicem, true);
     backend.on_wait = [this](Keyboard& keyboard) {
-      if (++waits > 10000) {
-        ADD_FAILURE() << "the script did not end the program";
-        backend.RequestClose();
-        keyboard.Push("\x1b");  // ends a notice that would not see the close
-      }
+      if (WaitedTooOften()) keyboard.Push("\x1b");  // ends a notice that would not see the close
       // The user acts once the menu has come up (the viewer waits too).
       started = started || platform::AnyFormShowing(fwy.forms);
-      if (!started || steps.empty()) return;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(keyboard);
+      if (started) PlayNext(keyboard);
     };
-  }
-  void Key(std::string key) {
-    steps.push_back([key](Keyboard& keyboard) { keyboard.Push(key); });
-  }
-  void Then(std::function<void()> check) {
-    steps.push_back([check](Keyboard&) { check(); });
-  }
-  void Close() {
-    steps.push_back([this](Keyboard&) { backend.RequestClose(); });
-  }
-  void Pointer(int row, int column, bool left) {
-    steps.push_back([this, row, column, left](Keyboard&) {
-      backend.SetPointer({.present = true, .x = column * 8 + 4, .y = row * 16 + 8, .left = left});
-    });
   }
   // A click on a cell: the left button held over two samples (pressed on
   // one cell, let go on the other), or a tap, pressed and let go between
@@ -106,9 +86,7 @@ struct MenuRig {
   platform::PcBios bios;
   std::function<void()> area_map;
   fwy::FwyState fwy;
-  std::deque<std::function<void(Keyboard&)>> steps;
   bool started = false;
-  int waits = 0;
 };
 
 // Cells counted from 0, as the form counts them.

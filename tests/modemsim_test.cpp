@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/station_dir.h"
 #include "tools/modemsim/centre.h"
 #include "tools/modemsim/dial.h"
 #include "tools/modemsim/hayes.h"
@@ -811,7 +812,8 @@ TEST(ModemsimCentre, StagesEachScenarioOfTheDataCentre) {
 
 TEST(ModemsimCentre, StatesComeFromTheSpeedsFileWhenOneIsGiven) {
   CentreFixture centre(6);
-  const std::string path = std::string(PELORIX_BINARY_DIR) + "/modemsim_test_speeds.txt";
+  test_support::StationDir dir;
+  const std::string path = (dir.path() / "speeds.txt").string();
   {
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -903,7 +905,8 @@ TEST(ModemsimPems, EachIntervalClassesTheStationsOfTheList) {
 
 TEST(ModemsimPems, ReadsTheFilePlainOrGzippedAndServesItsStates) {
   const std::vector<Detector> detectors = PemsDetectors();
-  const std::string plain = std::string(PELORIX_BINARY_DIR) + "/modemsim_test_pems.txt";
+  test_support::StationDir dir;
+  const std::string plain = (dir.path() / "pems.txt").string();
   const std::string packed = plain + ".gz";
   const std::string text = PemsText();
   std::FILE* file = std::fopen(plain.c_str(), "wb");
@@ -949,7 +952,7 @@ TEST(ModemsimPems, ReadsTheFilePlainOrGzippedAndServesItsStates) {
   const auto problem = ReadPemsFile(packed, detectors, cut);
   ASSERT_TRUE(problem.has_value());
   EXPECT_NE(problem->find("after line"), std::string::npos) << *problem;
-  const auto folder = ReadPemsFile(PELORIX_BINARY_DIR, detectors, cut);
+  const auto folder = ReadPemsFile(dir.path().string(), detectors, cut);
   ASSERT_TRUE(folder.has_value());
   EXPECT_NE(folder->find("is not a plain file"), std::string::npos) << *folder;
   std::remove(plain.c_str());
@@ -960,7 +963,10 @@ TEST(ModemsimPems, ReadsTheFilePlainOrGzippedAndServesItsStates) {
 // unpacks to gigabytes is refused, saying so.
 TEST(ModemsimPems, NulBytesAndFilesThatUnpackToGigabytes) {
   const std::vector<Detector> detectors = PemsDetectors();
-  const std::string path = std::string(PELORIX_BINARY_DIR) + "/modemsim_test_nul.txt";
+  // In a directory of its own: two runs building the bomb in one file
+  // grow it without end.
+  test_support::StationDir dir;
+  const std::string path = (dir.path() / "nul.txt").string();
   std::string line = PemsLine("08:00:00", 716272, "ML", "100", "65.2");
   const std::string text = line.substr(0, 20) + '\0' + line.substr(20) +   // NUL in the middle
                            PemsLine("08:00:00", 716273, "ML", "50", "27.5");

@@ -21,18 +21,22 @@ cmake -S "$SRC_DIR" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIX_FUZZ=ON -DPELORIX_SANITIZE=ON -DPELORIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets >/dev/null
 
+. "$SRC_DIR/scripts/lib/fuzz_jobs.bash"
 work=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-targets=()
-for f in "$SRC_DIR"/tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" _fuzz.cpp)"); done
+trap 'stop_fuzz_jobs; rm -rf "$work"' EXIT
+mapfile -t targets < <(fuzz_target_names "$SRC_DIR")
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
-# As many side by side as there are cores; each gets its seconds.
 status=0
+start() {
+  mkdir -p "$work/$1.corpus"
+  # shellcheck disable=SC2046 # the options are words
+  "$build/tests/fuzz/fuzz_$1" "$work/$1.corpus" "$SRC_DIR/tests/fuzz/corpus/$1" \
+    $(fuzz_options "$1" "$seconds" "$work/$1-") >"$work/$1.log" 2>&1 &
+}
 report() {
   local t=$1 pid=$2 runs
   if wait "$pid"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
+    runs=$(fuzz_runs "$work/$t.log")
     echo "ok   $t: ${runs:-?} runs"
   else
     status=1
@@ -40,18 +44,7 @@ report() {
     grep -E 'ERROR|SUMMARY|pelorix fuzz|Test unit written' "$work/$t.log" | head -n 8 | sed 's/^/    /'
   fi
 }
-running=()
-for t in "${targets[@]}"; do
-  mkdir -p "$work/$t.corpus"
-  "$build/tests/fuzz/fuzz_$t" "$work/$t.corpus" "$SRC_DIR/tests/fuzz/corpus/$t" -max_total_time="$seconds" \
-    -rss_limit_mb=512 -timeout=20 -print_final_stats=1 -artifact_prefix="$work/$t-" >"$work/$t.log" 2>&1 &
-  pids+=($!)
-  running+=("$t:$!")
-  if [ ${#running[@]} -ge "$jobs" ]; then
-    report "${running[0]%%:*}" "${running[0]##*:}"
-    running=("${running[@]:1}")
-  fi
-done
-for entry in "${running[@]}"; do report "${entry%%:*}" "${entry##*:}"; done
+# As many side by side as there are cores; each gets its seconds.
+run_fuzz_jobs "$jobs" start report "${targets[@]}"
 [ "$status" = 0 ] && echo "fuzz smoke: ok"
 exit $status

@@ -5,6 +5,11 @@
 # shots that were looked at.
 set -euo pipefail
 . "$SRC_DIR/tests/e2e/lib/xvfb.sh"
+# The station's zone is UTC, whatever the machine's, unless the run names
+# another (scripts/any-hour.sh tries zones so): in a zone with summer time,
+# a data centre's stamp of the hour that comes twice in autumn has two
+# readings.
+export TZ=${PELORIX_TEST_ZONE:-UTC}
 
 FWYMAP="$BIN_DIR/fwymap/fwymap"
 PICEM="$BIN_DIR/tools/picem/picem"
@@ -56,22 +61,54 @@ mouse_field() {
 }
 
 # start_app [NAME=VALUE ...]: fwymap in its window, with these settings of
-# the PC (PELORIX_*) too.
+# the PC (PELORIX_*) too. With PELORIX_TEST_START ("YYYY-MM-DD HH:MM:SS",
+# as scripts/any-hour.sh gives it) its clock, and that of what it runs,
+# starts there.
 start_app() {
   start_xvfb
+  local clock=()
+  [ -z "${PELORIX_TEST_START:-}" ] || clock=(-u FAKETIME_SHARED LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+                                           FAKETIME="@$PELORIX_TEST_START" FAKETIME_DONT_RESET=1
+                                           ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}")
   (cd "$station" && PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE=1 \
-     PELORIX_SCREENSHOT_DIR="$shots" exec env "$@" "$FWYMAP" </dev/null >"$work/fwymap.out" 2>"$work/fwymap.err") &
+     PELORIX_SCREENSHOT_DIR="$shots" exec env "${clock[@]}" "$@" "$FWYMAP" </dev/null >"$work/fwymap.out" 2>"$work/fwymap.err") &
   app=$!
-  wait_window Pelorix || fail "no window"
-  window=$(xdotool search --name Pelorix | head -1)
+  # A loaded machine may take a while (as the station tests allow, 30 s on
+  # the clock); a fwymap that has ended will not.
+  window=""
+  local until=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$until" ]; do
+    window=$(xdotool search --name Pelorix 2>/dev/null | head -1) || true
+    [ -n "$window" ] && return 0
+    kill -0 "$app" 2>/dev/null || fail "fwymap ended without a window"
+    sleep 0.05
+  done
+  fail "fwymap opened no window on $DISPLAY in 30 s; fwymap: $(app_state)"
 }
 
+# A program blocked inside the window system (waiting for an event of the
+# window manager that never comes) does not end on SIGTERM: after 5 s it is
+# killed, and said so, never waited on for ever.
 stop_app() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-    app=""
+  [ -n "$app" ] || return 0
+  kill "$app" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "note: fwymap did not end on SIGTERM within 5 s ($(app_state)); killed" >&2
+    kill -KILL "$app" 2>/dev/null || true
   fi
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# app_state: what the program is doing, for a message: its state and the
+# kernel's wait channel, and the children it waits on.
+app_state() {
+  local stat children
+  stat=$(cat "/proc/$app/stat" 2>/dev/null) || { echo "ended"; return 0; }
+  stat=${stat##*) }
+  children=$(ps -o comm= --ppid "$app" 2>/dev/null | tr '\n' ' ')
+  echo "state ${stat%% *}, waiting in $(cat "/proc/$app/wchan" 2>/dev/null || echo '?')${children:+, children: $children}"
 }
 
 # Waits for the program to end by itself; its exit code in $app_status.

@@ -10,7 +10,8 @@
 // requests and such a finding are seen.
 //
 //   node publish_page.mjs CHROMIUM PUBLISH_DIR WORK_DIR DETECTORS TEXT...
-//   (MAPSHOT and STATION in the environment: the second publication)
+//   (MAPSHOT, STATION and FAKETIME_LIB in the environment: the second
+//   publication, its clock set as the first one's was)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -87,20 +88,30 @@ function watch(page, base) {
   return outside;
 }
 
-async function open(base, width, height, name) {
+// The reader's clocks that the page's age is checked at; the data is of 17:30 PST.
+const readers = {
+  file: { at: '2026-12-22T17:40:00-08:00', age: 'The data is 10 minutes old.', old: false },
+  http: { at: '2026-12-24T19:30:00-08:00', age: 'The data is 2 days old: the station may have stopped fetching.',
+          old: true },
+};
+
+async function open(base, width, height, name, reader = readers.file) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
-  // The page's minute-long intervals shortened, so its update is seen in a test's time.
-  await page.evaluateOnNewDocument(() => {
+  // The page's minute-long intervals shortened, so its update is seen in a
+  // test's time; the reader's clock starts where the test says.
+  await page.evaluateOnNewDocument((at) => {
     const set = window.setInterval;
     window.setInterval = (f, ms, ...rest) => set(f, ms >= 60000 ? 700 : ms, ...rest);
-  });
+    const now = Date.now, shift = Date.parse(at) - now();
+    Date.now = () => now() + shift;
+  }, reader.at);
   const outside = watch(page, base);
   await page.goto(base + 'index.html', { waitUntil: 'load' });
-  return { page, outside, name };
+  return { page, outside, name, reader };
 }
 
-async function checkPage({ page, outside, name }, width) {
+async function checkPage({ page, outside, name, reader }, width) {
   const seen = await page.evaluate(() => {
     const times = [...document.querySelectorAll('time')].map((t) => [t.getAttribute('datetime'), t.textContent]);
     const svg = document.getElementById('vector-map');
@@ -123,10 +134,8 @@ async function checkPage({ page, outside, name }, width) {
     if (!/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/.test(machine || '') || !/ P[SD]T$/.test(text))
       fail(`${name}: a time without its zone: ${machine} ${text}`);
   }
-  // The data is of 12-22-2026: days old wherever the test runs later.
-  if (!/^The data is \d+ (days|hours?|minutes?)( \d+ minutes?)? old/.test(seen.age)) fail(`${name}: age line "${seen.age}"`);
-  if (Date.now() - Date.parse('2026-12-22T17:30:00-08:00') > 15 * 60000 && !seen.ageOld)
-    fail(`${name}: old data not marked as old: "${seen.age}"`);
+  if (seen.age !== reader.age || seen.ageOld !== reader.old)
+    fail(`${name}: at ${reader.at} the age line is "${seen.age}"${seen.ageOld ? ', marked old' : ''}`);
   if (seen.marks !== detectors || seen.titled !== detectors)
     fail(`${name}: ${seen.marks} marks, ${seen.titled} with a title, for ${detectors} detectors`);
   if (seen.scrollWidth > seen.clientWidth || seen.clientWidth > width)
@@ -146,7 +155,7 @@ async function checkPage({ page, outside, name }, width) {
 const sizes = [[1366, 768, 'desk'], [390, 844, 'phone']];
 for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   for (const [width, height, size] of sizes) {
-    const opened = await open(base, width, height, `${where} ${size}`);
+    const opened = await open(base, width, height, `${where} ${size}`, readers[where]);
     await checkPage(opened, width);
     if (where === 'http') {
       await opened.page.evaluate(() => { document.querySelector('details').open = false; });
@@ -157,23 +166,27 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
 }
 
 // The page's update keeps the reader's place: scrolled down, the new
-// publication's summary arrives without a reload.
+// publication's summary arrives without a reload. The place is one that the
+// shorter page of the update still has (a reader at the very end of a page
+// that shrinks has to move).
 {
   const { page, outside } = await open(httpBase, 390, 844, 'update');
   const before = await page.evaluate(() => {
-    window.scrollTo(0, 900);
+    window.scrollTo(0, 120);
     window.notReloaded = true;
     return window.scrollY;
   });
+  if (before !== 120) fail(`update: the page did not scroll down (${before})`);
   fs.copyFileSync(path.join(work, 'SENSOR.free'), path.join(process.env.STATION, 'SENSOR.STA'));
   fs.writeFileSync(path.join(process.env.STATION, 'BREVANOR.MSG'), '05:31:00 12-22-2026 ' + 'OK'.padEnd(54) + '\r\n');
-  execFileSync(process.env.MAPSHOT, ['--publish', publishDir], { cwd: process.env.STATION });
+  execFileSync(process.env.MAPSHOT, ['--publish', publishDir], { cwd: process.env.STATION,
+    env: { ...process.env, LD_PRELOAD: process.env.FAKETIME_LIB, FAKETIME: '@2026-12-22 17:41:00' } });
   try {
     await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('No slow traffic'),
       { timeout: 10000 });
     const after = await page.evaluate(() => ({ y: window.scrollY, kept: window.notReloaded === true,
       time: document.getElementById('data-time').getAttribute('datetime') }));
-    if (!after.kept || after.y !== before) fail(`update: the reader's place was lost: ${JSON.stringify(after)}`);
+    if (!after.kept || after.y !== before) fail(`update: the reader's place was lost: ${before} then ${JSON.stringify(after)}`);
     if (after.time !== '2026-12-22T17:31:00-08:00') fail(`update: the data's time is ${after.time}`);
   } catch (e) {
     fail('update: the page did not take the new publication: ' + e.message);

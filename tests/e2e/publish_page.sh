@@ -5,10 +5,18 @@
 # puppeteer-core, opens the page from the file system and from a web server
 # on loopback, at a desk's size and a phone's, with the accessibility
 # checker axe-core; states.geojson is checked as GeoJSON (publish_page.mjs
-# checks). Chromium is found on PATH, or given as PELORIX_CHROMIUM; with
+# checks). The data centre's time of day has no half-day mark, so the
+# fetch's own clock tells morning from evening: mapshot runs at times the
+# test sets (libfaketime), and the page's reader looks at set times too.
+# Chromium is found on PATH, or given as PELORIX_CHROMIUM; with
 # PELORIX_SHOTS=DIR the screenshots of both sizes are left in DIR.
 set -euo pipefail
 mapshot="$BIN_DIR/tools/mapshot/mapshot"
+FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -r "$FAKETIME_LIB" ] || { echo "SKIP: libfaketime is not installed ($FAKETIME_LIB)"; exit 0; }
+export TZ=America/Los_Angeles
+# The sanitizer runtime would insist on coming before libfaketime.
+export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 chromium=${PELORIX_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "SKIP: no chromium on PATH"; exit 0; }
 command -v node >/dev/null && command -v npm >/dev/null || { echo "SKIP: no node and npm"; exit 0; }
@@ -54,24 +62,42 @@ tr -d '\r' < Sensor.utm | awk '
 detectors=$(tr -d '\r' < Sensor.utm | grep -cv '^END' || true)
 awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j >= 3 && j <= 8 ? "2" : "0"); printf "\r\n" }' \
   > SENSOR.STA
-printf '05:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
+name() { tr -d '\r' < Sensor.utm | sed -n "${1}p" | cut -c1-10 | sed 's/ *$//; s/^ *//'; }
+# publish_at "FETCH TIME" DIR: mapshot publishes into DIR, its clock there.
+publish_at() {
+  LD_PRELOAD=$FAKETIME_LIB FAKETIME="@$1" "$mapshot" --publish "$2" || fail "mapshot --publish at $1 ended with $?"
+}
 
-export TZ=America/Los_Angeles
-"$mapshot" --publish "$work/pub" || fail "mapshot --publish ended with $?"
+# The data's stamp | the fetch's clock | the data's time as published: the
+# half of the day, and the day, nearer the fetch.
+while IFS='|' read -r stamp fetched published; do
+  printf '%s %-54s\r\n' "$stamp" OK > BREVANOR.MSG
+  rm -rf "$work/half"
+  mkdir "$work/half"
+  publish_at "$fetched" "$work/half"
+  grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,$published,2,N,ELM 5,[0-9.]*"$'\r'"\$" "$work/half/states.csv" ||
+    fail "$stamp fetched at $fetched: states.csv line 5: $(sed -n 6p "$work/half/states.csv")"
+done <<'CASES'
+05:30:00 12-22-2026|2026-12-22 05:40:00|12-22-2026 05:30:00
+05:30:00 12-22-2026|2026-12-22 17:40:00|12-22-2026 17:30:00
+11:59:30 12-21-2026|2026-12-22 00:00:20|12-21-2026 23:59:30
+12:00:10 12-22-2026|2026-12-21 23:59:40|12-22-2026 00:00:10
+12:15:00 07-15-2026|2026-07-15 12:20:00|07-15-2026 12:15:00
+CASES
+
+printf '05:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
+publish_at "2026-12-22 17:40:00" "$work/pub"
 for file in map.png states.csv states.geojson index.html; do
   [ -s "$work/pub/$file" ] || fail "$file was not published"
   [ ! -e "$work/pub/$file.new" ] || fail "$file.new was left beside $file"
 done
-name() { tr -d '\r' < Sensor.utm | sed -n "${1}p" | cut -c1-10 | sed 's/ *$//; s/^ *//'; }
-grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,12-22-2026 17:30:00,2,N,ELM 5,[0-9.]*"$'\r'"\$" \
-  "$work/pub/states.csv" || fail "states.csv line 5: $(sed -n 6p "$work/pub/states.csv")"
 
 # The page's own update (publish_page.mjs) publishes again: a minute later,
 # all free.
 awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf "0"; printf "\r\n" }' > "$work/SENSOR.free"
 
 cd "$modules"
-MAPSHOT="$mapshot" STATION="$station" node publish_page.mjs "$chromium" "$work/pub" "$work" "$detectors" \
+MAPSHOT="$mapshot" STATION="$station" FAKETIME_LIB="$FAKETIME_LIB" node publish_page.mjs "$chromium" "$work/pub" "$work" "$detectors" \
   "SR-2 North, Cedar 3 to Hazel 8" "1 slow stretch"
 
 # A full disk, where the test can make one (as root): a small tmpfs with room
@@ -83,11 +109,11 @@ set_bytes=$(cat "$work/pub"/* | wc -c)
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o "size=$((set_bytes * 3 / 2))" tmpfs "$small" 2>/dev/null; then
   trap 'umount "$small" 2>/dev/null || true; rm -rf "$work"' EXIT
   cd "$station"
-  "$mapshot" --publish "$small" || fail "the first publication on the small disk ended with $?"
+  publish_at "2026-12-22 17:40:00" "$small"
   sums=$(cd "$small" && md5sum -- *)
   awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf (j % 7 == 0 ? "2" : "0"); printf "\r\n" }' > SENSOR.STA
   printf '05:32:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
-  if "$mapshot" --publish "$small" 2> "$work/full.err"; then fail "a publication was written on a full disk"; fi
+  if LD_PRELOAD=$FAKETIME_LIB FAKETIME="@2026-12-22 17:42:00" "$mapshot" --publish "$small" 2> "$work/full.err"; then fail "a publication was written on a full disk"; fi
   grep -q "No space left on device" "$work/full.err" || fail "the full disk was not said: $(cat "$work/full.err")"
   [ "$(cd "$small" && md5sum -- *)" = "$sums" ] || fail "the full disk changed the published set"
   ! ls "$small" | grep -q '\.new$' || fail "copies left on the full disk: $(ls "$small")"

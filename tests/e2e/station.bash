@@ -15,8 +15,14 @@ SPEEDUP=10
 [ -x "$MODEMSIM" ] || { echo "FAIL: $MODEMSIM is not built"; exit 1; }
 [ -x "$HALVIDOR" ] || { echo "FAIL: $HALVIDOR is not built"; exit 1; }
 [ -r "$FAKETIME_LIB" ] || { echo "SKIP: libfaketime is not installed ($FAKETIME_LIB)"; exit 0; }
-# The station's clock in the zone given, UTC unless told (tests read it back).
-export TZ=${TZ:-UTC}
+# The station's zone is named by menu_station.bash (the tests read its clock
+# back in it).
+# The station's clock starts at the machine's time when the station starts,
+# or at PELORIX_TEST_START ("YYYY-MM-DD HH:MM:SS", scripts/any-hour.sh tries
+# awkward hours so), and runs ten times fast; every program the station
+# starts goes on from its parent's time instead of starting again at the
+# start time.
+STATION_CLOCK=""
 # The sanitizer runtime would insist on coming before libfaketime.
 [ "${SANITIZED:-0}" = 1 ] && export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 
@@ -42,9 +48,11 @@ settings() { mouse_field "$1"; }
 start_station() {
   start_xvfb
   rm -f "$station/COM1" "$work/fwymap.pid" "$work/sim.pid" "$work/fwymap.status"
-  (cd "$station" && exec env PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
-     PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x$SPEEDUP" \
-     FAKETIME_DONT_RESET=1 WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
+  STATION_CLOCK="@${PELORIX_TEST_START:-$(date '+%Y-%m-%d %H:%M:%S')} x$SPEEDUP"
+  # The station's clock is its own, never one the test's shell shares.
+  (cd "$station" && exec env -u FAKETIME_SHARED PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
+     PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$STATION_CLOCK" FAKETIME_DONT_RESET=1 \
+     WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
        echo "$FAKETIME_SHARED" > "$WORK/faketime.shared"
        "$MODEMSIM" -q "$@" </dev/null >/dev/null 2>"$WORK/modemsim.err" &
        sim=$!
@@ -138,7 +146,7 @@ expect_station_end() {
 # date +FORMAT prints it.
 station_time() {
   FAKETIME_SHARED=$(cat "$work/faketime.shared") LD_PRELOAD="$FAKETIME_LIB" \
-    FAKETIME="+0 x$SPEEDUP" FAKETIME_DONT_RESET=1 date "+$1"
+    FAKETIME="$STATION_CLOCK" FAKETIME_DONT_RESET=1 date "+$1"
 }
 
 # write_speeds SHIFT: a detector speeds file for the simulator, and the

@@ -14,7 +14,11 @@ start_station --speeds "$work/speeds.txt"
 wait_screen menu "$MENU_POINTS $(mark_points 7)" "$MENU_COLOURS 000000"
 key Return
 wait_fetch area-map "${MOUSE_PROMPTS[@]}"
-expect_texts "$work/area-map.png" "3|55|$(station_time '%a  %b  %-d,  %Y')"
+# The date line of the day the map was drawn: near midnight, the day before
+# the station's time now.
+now=$(station_time %s)
+station_py texts "$work/area-map.png" "3|55|$(date -d "@$now" '+%a  %b  %-d,  %Y')" >/dev/null ||
+  expect_texts "$work/area-map.png" "3|55|$(date -d "@$((now - 600))" '+%a  %b  %-d,  %Y')"
 # Before the plot the map was drawn without marks: detectors without data stay so.
 check_marks "$work/expected.sta" "$work/area-map.png" "$work/area-map-fetching.png" area \
   $AFTER_PLOT_CELLS $MOUSE_PROMPT_CELLS

@@ -9,14 +9,17 @@
 . "$SRC_DIR/tests/e2e/station.bash"
 
 settings Y
-python3 - "$station/Sensor.utm" "$work/day.txt" "$work/expected.sta" "$(date +%s)" <<'PY'
+# The station's clock starts where station.bash starts it, in its zone.
+start=$(date +%s)
+[ -z "${PELORIX_TEST_START:-}" ] || start=$(date -d "$PELORIX_TEST_START" +%s)
+python3 - "$station/Sensor.utm" "$work/day.txt" "$work/expected.sta" "$start" <<'PY'
 import gzip, shutil, sys, time
 sensor, path, expected_path, now = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 # The interval the fetch falls in (it starts within a minute or two of the
 # station's time), one 15 minutes before it, one 30 minutes after it.
 current = now - now % 300
 def stamp(t):
-    return time.strftime("%m/%d/%Y %H:%M:%S", time.gmtime(t))
+    return time.strftime("%m/%d/%Y %H:%M:%S", time.localtime(t))
 def line(t, station, speed, observed="100", lane_type="ML"):
     return "%s,%d,7,5,N,%s,0.4,30,%s,420,0.0731,%s,10,140,0.07,%s,1,10,140,0.07,%s,1,10,140,0.08,%s,1\n" % (
         stamp(t), station, lane_type, observed, speed, speed, speed, speed)
