@@ -65,8 +65,9 @@ install(FILES ${dist}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES README.md ${dist}/debian/README.Debian ${dist}/debian/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES data/README.md data/region.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
-file(GLOB doc_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
-install(FILES ${doc_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+file(GLOB doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png
+     ${PROJECT_SOURCE_DIR}/docs/*.csv)
+install(FILES ${doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # Examples to copy into place: the udev rule, and the wall display's unit and
 # helpers, whichever of them there are.

@@ -2,7 +2,7 @@
 # region-pictures.sh [BUILD_DIR]: makes the region's pictures again from the
 # files in data/ and a build (default: build/): data/region.png (every
 # detector in the "(20-35) MPH" class, so each shows yellow), the zoom views
-# of the README (docs/zoom-*.png, the simulator's traffic model in the
+# of docs/region.md (docs/zoom-*.png, the simulator's traffic model in the
 # evening peak, fetched once) and, through the tour under Xvfb,
 # docs/area-map.png and docs/zoom.png. NO_TOUR=1 leaves the tour's two out.
 . "$(dirname "$0")/lib/pictures.bash"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# shapes-pictures.sh [BUILD_DIR] [OUT_DIR]: the README's pictures of the
+# shapes-pictures.sh [BUILD_DIR] [OUT_DIR]: the pictures of docs/marks.md of the
 # shapes style made again from a build (default build/) and the installed
 # region in data/: a fetch from the simulator's traffic model at the evening
 # peak (Tuesday 22 December 2026, 17:31), then the area map and the zoom

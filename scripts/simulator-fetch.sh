@@ -3,7 +3,7 @@
 # directory it is run in, one fetch from the simulator's traffic model at
 # that moment: the simulator on COM1 and the fetch program, their clocks
 # started at the same moment and sped up ten times. Fails unless the fetch
-# is "OK". Used by the scripts that make the README's pictures.
+# is "OK". Used by the scripts that make the guide's pictures.
 . "$(dirname "$0")/lib/pictures.bash"
 moment=$2
 LD_PRELOAD=$faketime_lib FAKETIME="@$moment x10" "$build/tools/modemsim/modemsim" -q </dev/null &

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Freeway Status with the PC settings of the README: mouse operation chosen
+# Freeway Status with the PC settings of fwymap(1): mouse operation chosen
 # (byte 36 "Y") but no mouse driver (PELORIX_MOUSE=0) works the map and the
 # zoom view by the keyboard; an adapter without graphics
 # (PELORIX_ADAPTER=text) ends the program with "No graphic mode found"; an

@@ -97,7 +97,7 @@ for file in "$SRC_DIR"/data/*; do
 done
 doc=$root/usr/share/doc/pelorix
 cmp -s "$SRC_DIR/dist/debian/copyright" "$doc/copyright" || fail "the copyright file is not dist/debian/copyright"
-for file in README.md README.Debian changelog.gz data/README.md examples/udev/60-pelorix-modem.rules; do
+for file in README.md README.Debian changelog.gz data/README.md docs/install.md docs/kiosk.md docs/menu.png examples/udev/60-pelorix-modem.rules; do
   [ -f "$doc/$file" ] || fail "no $file in the documents"
 done
 # Every example of dist/ as it is there (the wall display's unit and helpers when they exist).
