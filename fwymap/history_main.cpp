@@ -15,6 +15,7 @@
 #include "fwymap/publish/publish.h"
 #include "platform/host/files.h"
 #include "platform/pc/screen.h"
+#include "shared/about.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ int UsualClass(const Arguments& arguments, history::HistoryState& state, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shared::AnswerAboutRequest(argc, argv, "fwymap-history", kUsage)) return 0;
   Arguments arguments;
   if (std::string problem = ReadArguments(argc, argv, arguments); !problem.empty()) return Usage(problem);
   if (!arguments.station.empty())

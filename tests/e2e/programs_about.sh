@@ -49,6 +49,7 @@ modemsim $BIN_DIR/tools/modemsim/modemsim
 modemcheck $BIN_DIR/tools/modemcheck/modemcheck
 mapshot $BIN_DIR/tools/mapshot/mapshot
 mapdata $BIN_DIR/tools/mapdata/mapdata
+fwymap-history $BIN_DIR/fwymap/fwymap-history
 fwymap-station $work/bin/fwymap-station
 PROGRAMS
 echo "programs about: ok"
