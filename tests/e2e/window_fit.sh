@@ -7,76 +7,17 @@
 # manager (openbox) full screen takes the screen too.
 . "$SRC_DIR/tests/e2e/menu_station.bash"
 
-# With WM=1 the server gets a window manager before the station starts.
-# The manager names itself on the root window before it acts on the
-# windows mapped there; a station whose window it has not taken waits in
-# the window system for ever (SDL waits for the window to be mapped), draws
-# nothing and does not end on SIGTERM. So the manager is ready only once it
-# has taken a window of the test's own (reparented it into a frame).
+# With WM=1 the server gets a window manager before the station starts,
+# ready once it has taken a window (see start_xvfb).
 WM=""
-eval "bare_start_xvfb() $(declare -f start_xvfb | tail -n +2)"
-start_xvfb() {
-  # The library's own window manager start does not wait for a window taken.
-  local wm=$WM
-  WM=""
-  bare_start_xvfb || { WM=$wm; return 1; }
-  WM=$wm
-  [ -n "$WM" ] || return 0
-  openbox >/dev/null 2>"$work/openbox.err" &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-  python3 - 10 <<'EOF' || fail "the window manager did not start: $(wm_state)"
-import ctypes, sys, time
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
-    [ctypes.c_ulong] * 2
-x.XMapWindow.argtypes = x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_ulong)] * 2 + \
-    [ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_uint)]
-x.XFree.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("no display")
-root = x.XDefaultRootWindow(d)
-def parent(w):
-    r, p, c, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
-    x.XQueryTree(d, w, ctypes.byref(r), ctypes.byref(p), ctypes.byref(c), ctypes.byref(n))
-    if c.value:
-        x.XFree(c)
-    return p.value
-# A small window, mapped; a second one each second while none is taken.
-deadline = time.monotonic() + float(sys.argv[1])
-while time.monotonic() < deadline:
-    w = x.XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0)
-    x.XMapWindow(d, w)
-    x.XSync(d, 0)
-    until = time.monotonic() + 1
-    while time.monotonic() < until and parent(w) == root:
-        time.sleep(0.02)
-    taken = parent(w) != root
-    x.XDestroyWindow(d, w)
-    x.XSync(d, 0)
-    if taken:
-        sys.exit(0)
-sys.exit("no window taken in %s s" % sys.argv[1])
-EOF
-}
+WM_LOG="$work/openbox.err"
 # wm_state: the window manager's state, for a message.
 wm_state() {
   local stat
-  stat=$(cat "/proc/$wm_pid/stat" 2>/dev/null) ||
-    { echo "it has ended$(wait "$wm_pid" 2>/dev/null || echo " with $?"): $(tail -n 3 "$work/openbox.err" | tr '\n' ' ')"; return 0; }
+  stat=$(cat "/proc/$WM_PID/stat" 2>/dev/null) ||
+    { echo "it has ended$(wait "$WM_PID" 2>/dev/null || echo " with $?"): $(tail -n 3 "$work/openbox.err" | tr '\n' ' ')"; return 0; }
   stat=${stat##*) }
-  echo "openbox in state ${stat%% *}, waiting in $(cat "/proc/$wm_pid/wchan" 2>/dev/null || echo '?')"
+  echo "openbox in state ${stat%% *}, waiting in $(cat "/proc/$WM_PID/wchan" 2>/dev/null || echo '?')"
 }
 
 # grab FILE: the station's window as the display shows it. Under the window

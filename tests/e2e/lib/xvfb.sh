@@ -26,12 +26,15 @@ start_xvfb() {
   [ -n "$n" ] || { echo "Xvfb did not start" >&2; stop_xvfb; return 1; }
   export DISPLAY=":$n"
   [ -n "${WM:-}" ] || return 0
-  # The manager ends with its server.
-  openbox >/dev/null 2>&1 &
+  # The manager ends with its server; it is ready once it has taken a
+  # window of ours, not when it first names itself.
+  openbox >/dev/null 2>"${WM_LOG:-/dev/null}" &
+  WM_PID=$!
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
   done
+  python3 "$(dirname "${BASH_SOURCE[0]}")/wm_ready.py" 10 && return 0
   echo "the window manager did not start" >&2
   return 1
 }
