@@ -1,5 +1,6 @@
 #include "shared/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -52,8 +53,12 @@ double ReadDecimal(std::string_view field) {
   while (at < field.size() && IsBlank(field[at])) ++at;
   const size_t first_digit = at;
   uint64_t whole = 0;
-  while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - first_digit < kExactDigits)
-    whole = whole * 10 + static_cast<uint64_t>(field[at++] - '0');
+  const size_t digits_end = std::min(field.size(), first_digit + kExactDigits);
+  for (; at < digits_end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(field[at]) - unsigned{'0'};
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+  }
   if (at == field.size() && at > first_digit) return static_cast<double>(whole);
 
   NumberText number;

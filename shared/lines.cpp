@@ -1,6 +1,7 @@
 #include "shared/lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace shared {
 
@@ -19,16 +20,28 @@ std::string_view WithoutTrailingBlankLines(std::string_view bytes) {
 
 }  // namespace
 
+size_t LineReader::Find(char c) const {
+  const void* at = std::memchr(bytes_.data() + position_, c, bytes_.size() - position_);
+  return at == nullptr ? bytes_.size() : static_cast<size_t>(static_cast<const char*>(at) - bytes_.data());
+}
+
 LineReader::LineReader(std::string_view bytes, LineRule rule)
-    : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {}
+    : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {
+  if (rule_ == LineRule::kEdited) {
+    next_cr_ = Find('\r');
+    next_lf_ = Find('\n');
+  }
+}
 
 std::optional<std::string_view> LineReader::Next() {
   if (AtEnd()) return std::nullopt;
-  // Each search ends where the next line begins, so no byte is looked at
-  // twice, whichever of CR and LF a file lacks.
   size_t end = position_;
   if (rule_ == LineRule::kEdited) {
-    while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
+    // The next CR and the next LF are each searched for again only once the
+    // reading has passed them, so no byte is looked at twice for either.
+    if (next_cr_ < position_) next_cr_ = Find('\r');
+    if (next_lf_ < position_) next_lf_ = Find('\n');
+    end = std::min(next_cr_, next_lf_);
   } else {
     end = std::min(bytes_.find('\r', position_), bytes_.size());
   }

@@ -27,9 +27,13 @@ class LineReader {
   std::optional<std::string_view> Next();
 
  private:
+  size_t Find(char c) const;  // from position_; the end when absent
+
   std::string_view bytes_;
   LineRule rule_;
   size_t position_ = 0;
+  size_t next_cr_ = 0;  // with kEdited: where the next CR and LF were found
+  size_t next_lf_ = 0;
 };
 
 // The first line of a text, as the readers of result and status files take it.
