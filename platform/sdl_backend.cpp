@@ -295,7 +295,11 @@ void SdlBackend::Present(const ScreenState& screen) {
   for (int y = 0; y < shown_h; ++y) {
     const uint8_t* source = screen.pixels + static_cast<size_t>(y / doubling) * g.width;
     uint32_t* target = w.argb.data() + static_cast<size_t>(y) * kAreaWidth;
-    for (int x = 0; x < shown_w; ++x) target[x] = colours[source[x / doubling]];
+    if (doubling == 1) {
+      for (int x = 0; x < shown_w; ++x) target[x] = colours[source[x]];
+    } else {
+      for (int x = 0; x < shown_w; ++x) target[x] = colours[source[x / 2]];
+    }
   }
   SDL_Rect source{0, 0, shown_w, shown_h};
   SDL_UpdateTexture(w.texture, &source, w.argb.data(), kAreaWidth * 4);
