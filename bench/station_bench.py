@@ -85,6 +85,17 @@ def peak_rss_kib(pid):
     return None
 
 
+def started_in_monotonic(pid):
+    """When a process started, to a clock tick, on the clock of now(); None
+    once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    except OSError:
+        return None
+    return ticks / CLK_TCK - (time.clock_gettime(time.CLOCK_BOOTTIME) - now())
+
+
 def state_of(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -614,8 +625,32 @@ def session(args, root, mouse, out):
         app = subprocess.Popen([os.path.join(args.bin_dir, "fwymap/fwymap")], cwd=station.dir, env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=open(os.path.join(station.dir, "fwymap.err"), "w"))
+        # The parts of the start: fwymap up to the picture viewer it runs,
+        # the viewer (its own start, the picture's 1.5 s, its end), and the
+        # viewer's end to the menu. The viewer is looked for beside the wait.
+        viewer = {}
+
+        def watch_viewer():
+            try:
+                pid = child_named(app.pid, "picem", 20)
+                seen = now()
+                # Its start as the kernel keeps it (to a clock tick), for it
+                # is seen late by the look through /proc.
+                viewer["start"] = min(seen, started_in_monotonic(pid) or seen)
+                viewer["end"] = wait_ended(pid, 20)
+            except RuntimeError:
+                pass
+
+        watcher = threading.Thread(target=watch_viewer, daemon=True)
+        watcher.start()
         window = Window(display, find_window(display))
-        result["start_to_menu"] = window.wait(MENU) - started
+        menu_shown = window.wait(MENU)
+        result["start_to_menu"] = menu_shown - started
+        watcher.join(5)
+        if "end" in viewer:
+            result["start_parts"] = {"to_viewer": viewer["start"] - started,
+                                     "viewer": viewer["end"] - viewer["start"],
+                                     "viewer_to_menu": menu_shown - viewer["end"]}
         result["idle_menu"] = idle(app.pid)
         result["look_cost"] = look_cost(window)
 

@@ -94,8 +94,9 @@ def main():
         for n in (500, 1000, 2200):
             t = us("BM_ZoomViewSegments/segments:%d" % n)
             if t is not None:
+                target, met = ("≤ 100 x clear (%.0f µs)" % (100 * clear), t <= 100 * clear) if n == 2200 else ("", None)
                 row("growth", "one zoom view (pick 320,240), %s segments in Fwy.utm" % format(n, ","),
-                    "%.0f µs = %.0f x clear" % (t, t / clear), "", None)
+                    "%.0f µs = %.0f x clear" % (t, t / clear), target, met)
     for what, ours, theirs in (("area map lines and discs", "BM_AreaMapLinesAndDiscs_Screen",
                                 "BM_AreaMapLinesAndDiscs_Cairo"),
                                ("zoom view lines and discs", "BM_ZoomLinesAndDiscs_Screen",
@@ -148,8 +149,12 @@ def main():
         r = s.get(key, {})
         if "start_to_menu" in r:
             t = r["start_to_menu"] - 1.5
-            row("latency", "start to the menu, less the picture's 1.5 s (%s)" % what, "%.0f ms" % (1000 * t), "< 100 ms",
-                t < 0.100)
+            parts = r.get("start_parts")
+            value = "%.0f ms" % (1000 * t)
+            if parts:
+                value += ": to the picture viewer's start %.0f, the viewer beyond its 1.5 s %.0f, its end to the menu %.0f" % (
+                    1000 * parts["to_viewer"], 1000 * (parts["viewer"] - 1.5), 1000 * parts["viewer_to_menu"])
+            row("latency", "start to the menu, less the picture's 1.5 s (%s)" % what, value, "< 80 ms", t < 0.080)
         key_hold, button_hold = 1000 * s.get("key_hold", 0.05), 1000 * s.get("button_hold", 0.08)
 
         def release(t):

@@ -13,6 +13,7 @@
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/zoom_view.h"
 #include "fwymap/mouse/mouse.h"
+#include "fwymap/region/road_lines.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/memory_backend.h"
 #include "platform/pc/pc.h"
@@ -116,5 +117,23 @@ void BM_ZoomViewSegments(benchmark::State& state) {
   ZoomViews(state, region.dir(), 320, 240);
 }
 BENCHMARK(BM_ZoomViewSegments)->ArgName("segments")->Arg(500)->Arg(1000)->Arg(2200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Of the zoom view: the installed Fwy.utm read into the segment table alone.
+void BM_ReadFreewaySegments(benchmark::State& state) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
+  freeway::SegmentTable table;
+  for (auto _ : state) {
+    std::string problem = freeway::ReadFreewaySegments(table);
+    if (!problem.empty()) state.SkipWithError(problem.c_str());
+    benchmark::DoNotOptimize(table.SegmentCount);
+  }
+  std::filesystem::current_path(old);
+}
+BENCHMARK(BM_ReadFreewaySegments)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

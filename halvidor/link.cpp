@@ -93,7 +93,29 @@ WaitEnd WaitForBytes(FetchState& fetch, size_t wanted) {
   }
 }
 
-std::optional<uint8_t> NextByte(FetchState& fetch, WaitEnd& end) {
+// Inside the states of a data message (a long line, not a modem's answer)
+// the bytes come at the line's pace: with none waiting, sleep while a few
+// more cross the line and take them in one read, rather than wake for each
+// one. A key ends the sleep at once, so Esc is heard as soon as before. The
+// blank after the states begins the message's stamp, whose end is then seen
+// as soon as it comes.
+constexpr size_t kPacedAfter = 64;
+constexpr double kPacedBytes = 8;
+
+void AwaitPacedBytes(FetchState& fetch, bool paced) {
+  if (!paced || fetch.LineSpeed <= 0 || !fetch.PortOpen) return;
+  size_t count = 0;
+  Check(fetch.port.Waiting(count));
+  if (count > 0 || EscTyped(fetch)) return;
+  double seconds = kPacedBytes * kBitsPerCharacter / fetch.LineSpeed;
+  if (fetch.ReplyTimeoutArmed)
+    seconds = std::min(seconds, fetch.ReplyDeadline - fetch.pc.clock().SteadySeconds());
+  if (seconds <= 0) return;
+  fetch.pc.Yield(static_cast<int>(std::ceil(seconds * 1000)));
+}
+
+std::optional<uint8_t> NextByte(FetchState& fetch, WaitEnd& end, bool paced = false) {
+  AwaitPacedBytes(fetch, paced);
   end = WaitForBytes(fetch, 1);
   if (end != WaitEnd::kDone) return std::nullopt;
   return fetch.port.TakeByte();
@@ -139,27 +161,30 @@ void ClosePort(FetchState& fetch) {
 
 std::optional<std::string> ReadLine(FetchState& fetch, WaitEnd& end) {
   std::string line;
-  std::optional<uint8_t> byte = NextByte(fetch, end);
+  bool blank_seen = false;
+  auto paced = [&] { return line.size() >= kPacedAfter && !blank_seen; };
+  std::optional<uint8_t> byte = NextByte(fetch, end, paced());
   while (byte) {
     if (*byte == '\r') return line;
     if (*byte == '\n') {
       // Line feeds, and a CR right after them, belong to the line: the LF
       // left over from the end of the line before starts the next one.
       Append(line, '\n');
-      byte = NextByte(fetch, end);
+      byte = NextByte(fetch, end, paced());
       while (byte && *byte == '\n') {
         Append(line, '\n');
-        byte = NextByte(fetch, end);
+        byte = NextByte(fetch, end, paced());
       }
       if (!byte) break;
       if (*byte == '\r') {
         Append(line, '\r');
-        byte = NextByte(fetch, end);
+        byte = NextByte(fetch, end, paced());
       }
       continue;
     }
+    if (*byte == ' ') blank_seen = true;
     if (*byte != 0) Append(line, *byte);
-    byte = NextByte(fetch, end);
+    byte = NextByte(fetch, end, paced());
   }
   return std::nullopt;
 }

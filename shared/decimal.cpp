@@ -1,5 +1,6 @@
 #include "shared/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -41,21 +42,9 @@ class NumberText {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Whole numbers of up to this many digits are exact in a double.
-constexpr size_t kExactDigits = 15;
-
 }  // namespace
 
-double ReadDecimal(std::string_view field) {
-  // Most fields are blanks and a whole number, which need no conversion.
-  size_t at = 0;
-  while (at < field.size() && IsBlank(field[at])) ++at;
-  const size_t first_digit = at;
-  uint64_t whole = 0;
-  while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - first_digit < kExactDigits)
-    whole = whole * 10 + static_cast<uint64_t>(field[at++] - '0');
-  if (at == field.size() && at > first_digit) return static_cast<double>(whole);
-
+double ReadDecimalText(std::string_view field) {
   NumberText number;
   enum class Stage { kSign, kWhole, kFraction, kExponentSign, kExponent };
   Stage stage = Stage::kSign;

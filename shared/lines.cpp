@@ -22,31 +22,9 @@ std::string_view WithoutTrailingBlankLines(std::string_view bytes) {
 LineReader::LineReader(std::string_view bytes, LineRule rule)
     : bytes_(rule == LineRule::kEdited ? WithoutTrailingBlankLines(bytes) : bytes), rule_(rule) {}
 
-std::optional<std::string_view> LineReader::Next() {
-  if (AtEnd()) return std::nullopt;
-  // Each search ends where the next line begins, so no byte is looked at
-  // twice, whichever of CR and LF a file lacks.
-  size_t end = position_;
-  if (rule_ == LineRule::kEdited) {
-    while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
-  } else {
-    end = std::min(bytes_.find('\r', position_), bytes_.size());
-  }
-  std::string_view line = bytes_.substr(position_, end - position_);
-  position_ = end + 1;
-  if (end < bytes_.size() && bytes_[end] == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n')
-    ++position_;
-  return line;
-}
-
 std::string FirstLine(std::string_view bytes) {
   LineReader reader(bytes);
   return std::string(reader.Next().value_or(std::string_view()));
-}
-
-std::string_view Columns(std::string_view line, size_t first, size_t last) {
-  if (first < 1 || first > line.size() || last < first) return {};
-  return line.substr(first - 1, last - first + 1);
 }
 
 std::string_view TrimBlanks(std::string_view text) {

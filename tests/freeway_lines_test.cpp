@@ -2,7 +2,10 @@
 // list and where a label of the region map falls on a zoomed grid.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "fwymap/freeway/freeway_lines.h"
 #include "map_fixture.h"
@@ -89,6 +92,58 @@ TEST(FreewaySegments, FileCases) {
   dir.Remove("Fwy.utm");
   EXPECT_EQ(freeway::ReadFreewaySegments(table), "Fwy.utm is missing");
   EXPECT_EQ(table.SegmentCount, 0);
+}
+
+// Passing over the segments outside the view leaves every pixel as drawing
+// them all: segments just outside each edge, across the view, along its
+// edges, far away, from far away into it, and points that are no number.
+TEST(FreewaySegments, DrawnForAViewAsAll) {
+  const WorldWindow view{1000, 2000, 5000, 5750};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Segment {
+    float x1, y1;
+    int32_t x2, y2;
+  };
+  std::vector<Segment> segments = {
+      {1500, 5300, 1600, 5400},      {900, 5300, 2100, 5400},     {1000, 5000, 2000, 5000},
+      {2000, 5750, 1000, 5750},      {998.5f, 5100, 999, 5600},   {2001.5f, 5100, 2002, 5600},
+      {1200, 4998.9f, 1800, 4999},   {1200, 5751.2f, 1800, 5752}, {-1e6f, -1e6f, 1500, 5400},
+      {1e7f, 5400, 3000, 5400},      {1e8f, 1e8f, 100000, 100000}, {nan, 5400, 1500, 5400},
+      {inf, 5400, 1500, 5400},       {999.9f, 4999.9f, 1000, 5000}, {2000.2f, 5750.2f, 2000, 5750},
+  };
+  // A grid of short pieces round the view as well, a pixel or two apart.
+  for (int i = 0; i < 60; ++i) {
+    const float x = 990 + i * 0.4f, y = 4990 + i * 0.4f;
+    segments.push_back({x, 5300, static_cast<int32_t>(x), 5310});
+    segments.push_back({2010 - i * 0.4f, 5300, static_cast<int32_t>(2010 - i * 0.4f), 5290});
+    segments.push_back({1400, y, 1410, static_cast<int32_t>(y)});
+    segments.push_back({1400, 5760 - i * 0.4f, 1390, static_cast<int32_t>(5760 - i * 0.4f)});
+  }
+  freeway::SegmentTable table;
+  for (const Segment& s : segments) {
+    freeway::FreewaySegment& t = table.FreewaySegments[++table.SegmentCount];
+    t = {s.x1, s.y1, s.x2, s.y2};
+  }
+  for (platform::VideoMode mode : {platform::VideoMode::kVga640x480, platform::VideoMode::kEga640x350}) {
+    MemoryPc all, viewed;
+    for (MemoryPc* m : {&all, &viewed}) {
+      ASSERT_TRUE(m->pc.screen().SetMode(mode));
+      m->pc.screen().SetWindow(view.XMin, view.YMin, view.XMax, view.YMax);
+    }
+    freeway::DrawFreewaySegments(all.pc, table);
+    freeway::DrawFreewaySegments(viewed.pc, table, view);
+    const int size = all.pc.screen().width() * all.pc.screen().height();
+    const uint8_t* a = all.pc.screen().state().pixels;
+    const uint8_t* b = viewed.pc.screen().state().pixels;
+    int drawn = 0, differing = 0;
+    for (int i = 0; i < size; ++i) {
+      drawn += a[i] != 0;
+      differing += a[i] != b[i];
+    }
+    EXPECT_GT(drawn, 1000) << static_cast<int>(mode);
+    EXPECT_EQ(differing, 0) << static_cast<int>(mode);
+  }
 }
 
 TEST(PlaceLabels, ReadsTheListAndCutsAtTheScreenEdge) {

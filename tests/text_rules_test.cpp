@@ -101,6 +101,11 @@ TEST(LineReader, EditedFilesEndLinesAtLfToo) {
       {"a\r\n\r\nb\n \n", {"a", "", "b"}},
       {"\r\n\n", {}},
       {"last line  ", {"last line  "}},
+      // Files that lack one of the two ends, and ends that switch within one.
+      {"a\nb\nc\n\nd\n", {"a", "b", "c", "", "d"}},
+      {"a\rb\rc\r\rd\r", {"a", "b", "c", "", "d"}},
+      {"a\nb\rc\n\rd\r\ne\n\nf", {"a", "b", "c", "", "d", "e", "", "f"}},
+      {"\n\r\nx", {"", "", "x"}},
   };
   for (const Case& c : cases) {
     shared::LineReader reader(c.text, shared::LineRule::kEdited);

@@ -1,6 +1,7 @@
 // The freeway centre lines and labels drawn on the zoom view.
 #include "fwymap/freeway/freeway_lines.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "fwymap/region/station_file.h"
@@ -13,6 +14,25 @@ void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table) {
   for (int j = 1; j <= table.SegmentCount; ++j) {
     const FreewaySegment& s = table.FreewaySegments[j];
     pc.screen().Line(s.X1, s.Y1, s.X2, s.Y2, kSegmentColour);
+  }
+}
+
+void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table, const WorldWindow& view) {
+  platform::Screen& screen = pc.screen();
+  // Two pixels round the view: a segment wholly beyond that margin maps past
+  // the screen's edge, where the line's own clip would drop it anyway.
+  const double margin_x = 2.0 * (static_cast<double>(view.XMax) - view.XMin) / std::max(1, screen.width() - 1);
+  const double margin_y = 2.0 * (static_cast<double>(view.YMax) - view.YMin) / std::max(1, screen.height() - 1);
+  const double left = view.XMin - margin_x, right = view.XMax + margin_x;
+  const double bottom = view.YMin - margin_y, top = view.YMax + margin_y;
+  for (int j = 1; j <= table.SegmentCount; ++j) {
+    const FreewaySegment& s = table.FreewaySegments[j];
+    const double x1 = s.X1, y1 = s.Y1, x2 = s.X2, y2 = s.Y2;
+    // Written so that a coordinate that is not a number is never left out.
+    if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < bottom && y2 < bottom) ||
+        (y1 > top && y2 > top))
+      continue;
+    screen.Line(x1, y1, x2, y2, kSegmentColour);
   }
 }
 

@@ -14,6 +14,9 @@ constexpr int kSegmentColour = 4;
 
 // Every segment in colour 4, in the world window in force.
 void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table);
+// The same pixels, with `view` the world window in force: the segments that
+// lie wholly outside it are passed over before any mapping.
+void DrawFreewaySegments(platform::Pc& pc, const SegmentTable& table, const WorldWindow& view);
 
 // Where a label of the region map's 80 x 30 grid falls on the zoom view's grid.
 struct LabelCell {

@@ -181,7 +181,7 @@ std::string DrawZoomView(platform::Pc& pc, MapState& map, mouse::MouseState& mou
   CheckEvents(pc);
 
   SetZoomWindow(pc, zoom);
-  DrawFreewaySegments(pc, table);
+  DrawFreewaySegments(pc, table, zoom);
   CheckEvents(pc);
 
   const bool coast_flag = DrawCoast(pc, map);

@@ -292,10 +292,18 @@ void SdlBackend::Present(const ScreenState& screen) {
   ModeGeometry g = GeometryOf(screen.mode);
   int doubling = g.width == 320 ? 2 : 1;
   int shown_w = g.width * doubling, shown_h = g.height * doubling;
-  for (int y = 0; y < shown_h; ++y)
-    for (int x = 0; x < shown_w; ++x)
-      w.argb[static_cast<size_t>(y) * kAreaWidth + x] =
-          0xFF000000u | PaletteRgb(screen.mode, screen.pixels[(y / doubling) * g.width + x / doubling]);
+  // The mode's colour of each of the 256 pixel values, looked up once a frame.
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | PaletteRgb(screen.mode, i);
+  for (int y = 0; y < shown_h; ++y) {
+    const uint8_t* source = screen.pixels + static_cast<size_t>(y / doubling) * g.width;
+    uint32_t* target = w.argb.data() + static_cast<size_t>(y) * kAreaWidth;
+    if (doubling == 1) {
+      for (int x = 0; x < shown_w; ++x) target[x] = colours[source[x]];
+    } else {
+      for (int x = 0; x < shown_w; ++x) target[x] = colours[source[x / 2]];
+    }
+  }
   SDL_Rect source{0, 0, shown_w, shown_h};
   SDL_UpdateTexture(w.texture, &source, w.argb.data(), kAreaWidth * 4);
   int out_w = 0, out_h = 0;

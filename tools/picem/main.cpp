@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/host/files.h"
 #include "platform/host/start.h"
@@ -107,24 +108,36 @@ void DrawPicture(platform::Screen& screen, SDL_Surface* picture, bool stretch) {
   int last_index = -1;
   const auto* pixels = static_cast<const uint8_t*>(picture->pixels);
   // Centred at its own size unless stretched; what falls outside is cut.
-  int offset_x = (width - picture->w) / 2, offset_y = (height - picture->h) / 2;
+  // Each screen column's picture column, worked out once for every row.
+  const int offset_x = (width - picture->w) / 2, offset_y = (height - picture->h) / 2;
+  std::vector<int> source_x(static_cast<size_t>(width));
+  for (int column = 0; column < width; ++column) {
+    const int x = stretch ? column * picture->w / width : column - offset_x;
+    source_x[static_cast<size_t>(column)] = x < 0 || x >= picture->w ? -1 : x;
+  }
+  // The mode's palette indexes go straight into the frame, touched once.
+  uint8_t* const frame = screen.state().pixels;
   for (int row = 0; row < height; ++row) {
+    const int y = stretch ? row * picture->h / height : row - offset_y;
+    if (y < 0 || y >= picture->h) continue;
+    const uint8_t* const source = pixels + static_cast<size_t>(y) * picture->pitch;
+    uint8_t* const target = frame + static_cast<size_t>(row) * width;
     for (int column = 0; column < width; ++column) {
-      int x = stretch ? column * picture->w / width : column - offset_x;
-      int y = stretch ? row * picture->h / height : row - offset_y;
-      if (x < 0 || y < 0 || x >= picture->w || y >= picture->h) continue;
+      const int x = source_x[static_cast<size_t>(column)];
+      if (x < 0) continue;
       uint32_t argb;
-      std::memcpy(&argb, pixels + static_cast<size_t>(y) * picture->pitch + x * 4, 4);
-      uint32_t rgb = argb & 0xFFFFFF;
+      std::memcpy(&argb, source + static_cast<size_t>(x) * 4, 4);
+      const uint32_t rgb = argb & 0xFFFFFF;
       if (last_index < 0 || rgb != last_rgb) {
         auto found = index_of.find(rgb);
         if (found == index_of.end()) found = index_of.emplace(rgb, NearestIndex(screen.mode(), rgb)).first;
         last_rgb = rgb;
         last_index = found->second;
       }
-      screen.SetPixel(column, row, last_index);
+      target[column] = static_cast<uint8_t>(last_index);
     }
   }
+  screen.Touch();
 }
 
 int Show(const Options& options) {
