@@ -105,7 +105,7 @@ LatLon UtmToLatLon(double easting, double northing) {
 
 std::string StatesCsv(const MapState& map, const std::vector<DetectorPlace>& places, const FetchNote& fetch) {
   std::string csv = "line,station,latitude,longitude,class,meaning,time,route,direction,location,postmile\r\n";
-  const std::string time = CsvField(fetch.DataTime);
+  const std::string time = IsoTime(fetch);
   for (int j = 1; j <= freeway::DetectorCount(map); ++j) {
     const DetectorView d = freeway::DetectorAt(map, places, j);
     const DetectorPlace& place = *d.Place;

@@ -87,6 +87,7 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
     }
     const std::string road = freeway::RoadName(key.first, key.second);
     std::vector<int> run;  // the slow detectors of the run in hand
+    std::vector<size_t> run_at;  // where they stand in `detectors`
     int gap = 0;
     auto end_run = [&] {
       if (run.empty()) return;
@@ -97,7 +98,15 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       for (int j : run) (at(j).Class == DetectorClass::kBelow20 ? s.Slow : s.Incident) += 1;
       const DetectorPlace& first = *at(s.FirstDetector).Place;
       const DetectorPlace& last = *at(s.LastDetector).Place;
-      if (first.Postmile >= 0 && last.Postmile >= 0) {
+      if (postmiles) {
+        // Between the midpoints to the fast neighbours: the queue reaches
+        // past the slow detectors at either end.
+        const size_t a = run_at.front(), b = run_at.back();
+        auto pm = [&](size_t i) { return at(detectors[i]).Place->Postmile; };
+        const double from = a > 0 ? (pm(a - 1) + pm(a)) / 2 : pm(a);
+        const double to = b + 1 < detectors.size() ? (pm(b) + pm(b + 1)) / 2 : pm(b);
+        s.Miles = std::abs(to - from);
+      } else if (first.Postmile >= 0 && last.Postmile >= 0) {
         s.Miles = std::abs(last.Postmile - first.Postmile);
       } else {
         double metres = 0;
@@ -109,8 +118,10 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       s.To = EndName(last);
       (run.size() > 1 ? list.Stretches : singles).push_back(std::move(s));
       run.clear();
+      run_at.clear();
     };
-    for (int j : detectors) {
+    for (size_t i = 0; i < detectors.size(); ++i) {
+      const int j = detectors[i];
       const DetectorClass k = at(j).Class;
       const bool known = k != DetectorClass::kNoData;
       if (!at(j).Shown || k == DetectorClass::kAbove35 || k == DetectorClass::k20To35) {
@@ -124,6 +135,7 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       }
       gap = 0;
       run.push_back(j);
+      run_at.push_back(i);
     }
     end_run();
   }
