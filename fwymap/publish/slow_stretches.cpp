@@ -98,16 +98,23 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       for (int j : run) (at(j).Class == DetectorClass::kBelow20 ? s.Slow : s.Incident) += 1;
       const DetectorPlace& first = *at(s.FirstDetector).Place;
       const DetectorPlace& last = *at(s.LastDetector).Place;
-      if (postmiles) {
-        // Between the midpoints to the fast neighbours: the queue reaches
-        // past the slow detectors at either end.
-        const size_t a = run_at.front(), b = run_at.back();
+      if (first.Postmile >= 0 && last.Postmile >= 0) {
+        // Between the midpoints to the fast neighbours (the nearest with a
+        // postmile): the queue reaches past the slow detectors at either end.
         auto pm = [&](size_t i) { return at(detectors[i]).Place->Postmile; };
-        const double from = a > 0 ? (pm(a - 1) + pm(a)) / 2 : pm(a);
-        const double to = b + 1 < detectors.size() ? (pm(b) + pm(b + 1)) / 2 : pm(b);
+        const size_t a = run_at.front(), b = run_at.back();
+        double from = pm(a), to = pm(b);
+        for (size_t i = a; i-- > 0;)
+          if (pm(i) >= 0) {
+            from = (pm(i) + pm(a)) / 2;
+            break;
+          }
+        for (size_t i = b + 1; i < detectors.size(); ++i)
+          if (pm(i) >= 0) {
+            to = (pm(b) + pm(i)) / 2;
+            break;
+          }
         s.Miles = std::abs(to - from);
-      } else if (first.Postmile >= 0 && last.Postmile >= 0) {
-        s.Miles = std::abs(last.Postmile - first.Postmile);
       } else {
         double metres = 0;
         for (size_t i = 1; i < run.size(); ++i)
