@@ -1,11 +1,14 @@
 // It loads nothing from elsewhere; its one script is written into it.
 #include "fwymap/publish/page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
+#include "fwymap/region/place_names.h"
 #include "platform/host/zone.h"
 
 namespace publish {
@@ -183,14 +186,20 @@ constexpr const char* kScript = R"(<script>
         if (tpl.content.firstElementChild && was.outerHTML !== tpl.content.firstElementChild.outerHTML) kids[i].outerHTML = parts[i];
       }
     }
-    var cells = document.querySelectorAll('.strip i');
-    for (var c = 0; c < cells.length && c < now.classes.length; c++) {
-      var k = 'k' + now.classes.charAt(c);
-      if (cells[c].className !== k) cells[c].className = k;
-    }
-    for (var t = 0; t < now.trips.length; t++) {
-      text($('n' + t), now.trips[t][0]);
-      text($('s' + t), now.trips[t][1]);
+    var cells = document.querySelectorAll('.strip i'), c = 0;
+    now.classes.replace(/([a-e])(\d*)/g, function (all, k, n) {
+      for (var r = n ? +n : 1; r > 0 && c < cells.length; r--, c++)
+        if (cells[c].className !== 'k' + (k.charCodeAt(0) - 97)) cells[c].className = 'k' + (k.charCodeAt(0) - 97);
+      return '';
+    });
+    for (var t = 0; t < now.minutes.length; t++) {
+      var m = now.minutes[t];
+      text($('n' + t), m === null ? 'not enough data' : m + ' min');
+      var parts = (now.slow[t] || []).map(function (k) {
+        var f = now.stretches[k].split('|'), mi = Math.floor(f[2] / 10) + '.' + f[2] % 10;
+        return (f[0] === f[1] ? 'at ' + f[0] : f[0] + ' to ' + f[1]) + ', ' + mi + ' mi' + (f[3] ? ' (possible incident)' : '');
+      });
+      text($('s' + t), parts.length ? 'Slow: ' + parts.join('; ') + '.' : m === null ? '' : 'Clear.');
     }
     var worst = $('worst-list');
     if (worst) {
@@ -282,16 +291,18 @@ std::string MilesOf(double miles) {
   return text;
 }
 
+std::string StretchText(const RouteStretch& r) {
+  return (r.From == r.To ? "at " + r.From : r.From + " to " + r.To) + ", " + MilesOf(r.Miles) +
+         (r.Incident ? " (possible incident)" : "");
+}
+
+// "Slow: Florence to Manchester, 1.2 mi.", "Clear." or, without minutes
+// and nothing slow, nothing. The script puts it together the same way.
 std::string TripSlowText(const RouteSection& s, const RouteTrip& t) {
   if (!t.Trip.MinutesNow && t.Stretches.empty()) return "";
   if (t.Stretches.empty()) return "Clear.";
   std::string text = "Slow: ";
-  for (size_t i = 0; i < t.Stretches.size(); ++i) {
-    const RouteStretch& r = s.Slow[t.Stretches[i]];
-    if (i > 0) text += "; ";
-    text += (r.From == r.To ? "at " + r.From : r.From + " to " + r.To) + ", " + MilesOf(r.Miles);
-    if (r.Incident) text += " (possible incident)";
-  }
+  for (size_t i = 0; i < t.Stretches.size(); ++i) text += (i > 0 ? "; " : "") + StretchText(s.Slow[t.Stretches[i]]);
   return text + ".";
 }
 
@@ -321,8 +332,15 @@ std::string RoutesHtml(const PublishedMap& map) {
   html += "</ol>\n";
   if (worst.empty()) html += "<p>No trip is slow.</p>\n";
   html += "</section>\n<nav aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Freeways</h2>\n<ul>\n";
-  for (const RouteSection& s : map.Sections)
-    html += "<li><a href=\"#" + s.Anchor + "\">" + HtmlText(s.Road) + "</a></li>\n";
+  for (size_t i = 0; i < map.Sections.size(); ++i) {
+    const RouteSection& s = map.Sections[i];
+    const std::string route = freeway::RouteLabel(s.Route);
+    const bool first = i == 0 || map.Sections[i - 1].Route != s.Route;
+    const bool last = i + 1 == map.Sections.size() || map.Sections[i + 1].Route != s.Route;
+    const std::string way = s.Road.substr(s.Road.find(' ') + 1);
+    html += (first ? "<li>" + HtmlText(route) + ": " : ", ") + "<a href=\"#" + s.Anchor + "\" aria-label=\"" +
+            HtmlText(s.Road) + "\">" + way + "</a>" + (last ? "</li>\n" : "");
+  }
   html += "</ul>\n<p>Minutes at " + std::to_string(static_cast<int>(freeway::kClassMph[0])) + " MPH past a detector above 35 MPH, " +
           std::to_string(static_cast<int>(freeway::kClassMph[1])) + " at 20 to 35, " +
           std::to_string(static_cast<int>(freeway::kClassMph[2])) + " below 20 and " +
@@ -437,18 +455,45 @@ std::string NowJson(const PublishedMap& map, const FetchNote& last, bool stale) 
   std::string json = "{\"serial\":" + std::to_string(map.Serial) + ",\"status\":[";
   const std::vector<std::string> parts = StatusParts(map, last, stale);
   for (size_t i = 0; i < parts.size(); ++i) json += (i ? "," : "") + JsonText(parts[i]);
+  // The strips' classes in runs: a letter for the class (a is 0), then the
+  // run's length where it is more than one.
+  std::string classes;
+  for (const RouteSection& s : map.Sections)
+    for (int k : s.Classes) classes += static_cast<char>('0' + k);
   json += "],\n\"classes\":\"";
-  for (const RouteSection& s : map.Sections)
-    for (int k : s.Classes) json += static_cast<char>('0' + k);
-  json += "\",\n\"trips\":[";
-  bool first = true;
-  for (const RouteSection& s : map.Sections)
+  for (size_t i = 0; i < classes.size();) {
+    size_t j = i;
+    while (j < classes.size() && classes[j] == classes[i]) ++j;
+    json += static_cast<char>('a' + (classes[i] - '0'));
+    if (j - i > 1) json += std::to_string(j - i);
+    i = j;
+  }
+  // Each trip's whole minutes (null: not enough data), and the slow
+  // stretches of those not clear.
+  json += "\",\n\"minutes\":[";
+  // Each stretch said once; each trip not clear names its stretches.
+  std::string slow, stretches;
+  size_t n = 0, told = 0;
+  for (const RouteSection& s : map.Sections) {
+    const size_t base = told;
+    // "From|To|tenths of a mile", "|!" after a possible incident: the
+    // script says it as StretchText does.
+    for (const RouteStretch& r : s.Slow)
+      stretches += std::string(told++ ? "," : "") +
+                   JsonText(r.From + "|" + r.To + "|" + std::to_string(std::lround(r.Miles * 10)) + (r.Incident ? "|!" : ""));
     for (const RouteTrip& t : s.Trips) {
-      json += std::string(first ? "" : ",") + "[" + JsonText(MinutesText(t.Trip.MinutesNow)) + "," +
-              JsonText(TripSlowText(s, t)) + "]";
-      first = false;
+      json += std::string(n ? "," : "") +
+              (t.Trip.MinutesNow ? std::to_string(static_cast<long>(std::max(1.0, std::round(*t.Trip.MinutesNow)))) : "null");
+      if (!t.Stretches.empty()) {
+        slow += std::string(slow.empty() ? "" : ",") + "\"" + std::to_string(n) + "\":[";
+        for (size_t i = 0; i < t.Stretches.size(); ++i) slow += (i ? "," : "") + std::to_string(base + t.Stretches[i]);
+        slow += "]";
+      }
+      ++n;
     }
-  json += "],\n\"worst\":[";
+  }
+  json += "],\n\"stretches\":[" + stretches + "],\n\"slow\":{" + slow + "}";
+  json += ",\n\"worst\":[";
   const std::vector<std::string> worst = WorstItems(map);
   for (size_t i = 0; i < worst.size(); ++i) json += (i ? "," : "") + JsonText(worst[i]);
   return json + "]}\n";

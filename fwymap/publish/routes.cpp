@@ -120,6 +120,7 @@ std::vector<RouteSection> RoutesOf(const MapState& map, const std::vector<Detect
       s.Classes.push_back(static_cast<int>(freeway::DetectorAt(map, places, line).Class));
       s.Postmiles.push_back(places[static_cast<size_t>(line - 1)].Postmile);
     }
+    std::vector<std::string> ends;  // the place of each point
     for (const freeway::RoutePoint& point : points) {
       if (point.Route != s.Route || point.Direction != s.Direction) continue;
       std::string end_name;
@@ -127,7 +128,14 @@ std::vector<RouteSection> RoutesOf(const MapState& map, const std::vector<Detect
         if (places[i].Name == point.Detector) end_name = names[i];
       if (end_name.empty()) end_name = "the end of the route";
       s.Points.push_back({point.Postmile, freeway::RoutePointName(point, end_name)});
+      ends.push_back(end_name);
     }
+    // A route met twice along the way is told apart by the place.
+    std::vector<size_t> same(s.Points.size(), 0);
+    for (size_t i = 0; i < s.Points.size(); ++i)
+      for (const freeway::TripPoint& other : s.Points) same[i] += other.Name == s.Points[i].Name;
+    for (size_t i = 0; i < s.Points.size(); ++i)
+      if (same[i] > 1 && ends[i] != s.Points[i].Name) s.Points[i].Name += " at " + ends[i];
     const std::vector<TripDetector> detectors = TripDetectorsOf(s);
     // The slow runs, one quiet detector bridged.
     size_t first = 0, last = 0;
