@@ -124,8 +124,11 @@ constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:0 auto;padding:0 1em;max-width:90em;line-height:1.4;"
     "overflow-wrap:anywhere;color:#000;background:#fff}\n"
     "a{color:#04c}a:focus{outline:2px solid #000}\n"
-    "nav ul,.worst{padding-left:1.2em}nav li{display:inline-block;margin:0 1em 0 0}"
-    "nav a,.worst a,.trips a,#data a{display:inline-block;min-height:24px;padding:2px 0}\n"
+    "nav ul,.worst{padding-left:1.2em}nav li{display:inline-block;margin:0 1em 0 0}.worst li{margin:.4em 0}"
+    "nav a{display:inline-block;min-height:24px;min-width:24px;padding:2px 0}#data li,.route p{margin:.5em 0}\n"
+    // Beside each other on a wide screen: the freeways, and the map kept in sight.
+    "@media (min-width:64em){main{display:grid;grid-template-columns:3fr 2fr;column-gap:2em;align-items:start}"
+    "main>*{grid-column:1/-1}#routes{grid-column:1}#map-part{grid-column:2;position:sticky;top:0}}\n"
     ".vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}\n"
     "#vector-map{display:block;width:100%;height:auto;background:#000}\n"
     "img{max-width:100%;height:auto;image-rendering:pixelated}\n"
@@ -422,7 +425,7 @@ std::string PageHtml(const PublishedMap& map, const FetchNote& last, bool stale)
                                                 : last.SteadySeconds - fetch.SteadySeconds;
     html += "<noscript><p>Published at " + HtmlText(PageTimeOf(last.When).Text) + ", when the data was " +
             AgeText(at_publishing) + " old. The page reloads itself every minute; reload it to see a newer one.</p></noscript>\n";
-    html += RoutesHtml(map);
+    html += "<div id=\"routes\">\n" + RoutesHtml(map) + "</div>\n";
   }
   html += "<div id=\"map-part\">\n";
   if (map.Have) {
