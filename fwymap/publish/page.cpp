@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/place_names.h"
@@ -139,11 +140,11 @@ constexpr const char* kStyle =
     ".k4{background:#fff;border-color:#777}\n"
     ".s.k1{border-radius:0}.s.k3{border-radius:0;transform:rotate(45deg)}\n"
     "#summary{font-size:1.15em;font-weight:bold}\n"
-    ".trips{padding-left:1.2em}.trips li{margin:.3em 0}.now{font-weight:bold}\n"
+    ".trips{padding-left:1.2em}.trips li{margin:.3em 0}.trips em{font-style:normal;font-weight:bold}\n"
     // The route as a strip on a narrow screen; the region's map on a wide one.
     ".strip{display:flex;flex-wrap:wrap;gap:1px 0;margin:.5em 0 .2em;padding:1px;background:#000}"
     ".strip i{flex:1 0 4px;height:14px}.strip b{flex:0 0 3px;height:14px;background:#fff}"
-    ".strip i.k4{background:#555}.points{margin:0 0 .5em;font-size:.9em}\n"
+    ".strip .k4{background:#555}.points{margin:0 0 .5em;font-size:.9em}\n"
     "@media (min-width:64em){.strip,.points{display:none}}\n"
     "@media (max-width:63.99em){#vector-map{display:none}}\n";
 
@@ -192,7 +193,8 @@ constexpr const char* kScript = R"(<script>
     var cells = document.querySelectorAll('.strip i'), c = 0;
     now.classes.replace(/([a-e])(\d*)/g, function (all, k, n) {
       for (var r = n ? +n : 1; r > 0 && c < cells.length; r--, c++)
-        if (cells[c].className !== 'k' + (k.charCodeAt(0) - 97)) cells[c].className = 'k' + (k.charCodeAt(0) - 97);
+        if (cells[c].className !== (k === 'a' ? '' : 'k' + (k.charCodeAt(0) - 97)))
+          cells[c].className = k === 'a' ? '' : 'k' + (k.charCodeAt(0) - 97);
       return '';
     });
     for (var t = 0; t < now.minutes.length; t++) {
@@ -240,11 +242,13 @@ constexpr const char* kScript = R"(<script>
 std::string KeyColours(const PublishedMap& map) {
   std::string css;
   for (int k = 0; k < freeway::kStateClasses; ++k) {
-    char rule[64];
+    char rule[96];
     uint32_t rgb = platform::PaletteRgb(
         platform::VideoMode::kVga640x480,
         freeway::ClassColour(map.Shapes ? MarkStyle::kShapes : MarkStyle::kClassic, k));
-    std::snprintf(rule, sizeof rule, ".k%d{background:#%06X}", k, rgb & 0xFFFFFF);
+    // A strip's cell without a class is one of free flow.
+    if (k == 0) std::snprintf(rule, sizeof rule, ".k0,.strip i{background:#%06X}", rgb & 0xFFFFFF);
+    else std::snprintf(rule, sizeof rule, ".k%d,.strip .k%d{background:#%06X}", k, k, rgb & 0xFFFFFF);
     css += rule;
   }
   return css + "\n";
@@ -360,7 +364,8 @@ std::string RoutesHtml(const PublishedMap& map) {
         html += "<b></b>";
         ++p;
       }
-      html += "<i class=k" + std::to_string(s.Classes[i]) + "></i>";
+      // Free flow, the most of them, is the cell without a class.
+      html += s.Classes[i] == 0 ? "<i></i>" : "<i class=k" + std::to_string(s.Classes[i]) + "></i>";
     }
     html += "</div>\n<p class=\"points\" aria-hidden=\"true\">";
     for (size_t i = 0; i < s.Points.size(); ++i) html += (i ? " · " : "") + HtmlText(s.Points[i].Name);
@@ -368,14 +373,14 @@ std::string RoutesHtml(const PublishedMap& map) {
     for (const RouteTrip& t : s.Trips) {
       const std::string id = std::to_string(n++);
       html += "<li><b>" + HtmlText(t.Trip.From + " to " + t.Trip.To) + "</b>, " + MilesOf(t.Trip.Miles) +
-              ": <span class=\"now\" id=\"n" + id + "\">" + MinutesText(t.Trip.MinutesNow) + "</span>" +
-              HtmlText(UsualText(t)) + ". <span id=\"s" + id + "\">" + HtmlText(TripSlowText(s, t)) + "</span></li>\n";
+              ": <em id=n" + id + ">" + MinutesText(t.Trip.MinutesNow) + "</em>" + HtmlText(UsualText(t)) +
+              ". <span id=s" + id + ">" + HtmlText(TripSlowText(s, t)) + "</span></li>\n";
     }
     html += "</ol>\n";
     if (s.Trips.empty()) html += "<p>No named points on this road.</p>\n";
     if (map.Pictures)
-      html += "<p><a href=\"history-" + std::to_string(s.Route) + "-" + std::string(1, s.Direction) + ".png?v=" +
-              std::to_string(map.Serial) + "\">Today so far on " + HtmlText(s.Road) + "</a> (time-space picture)</p>\n";
+      html += "<p>Today so far, the time-space picture: <a href=\"" + HistoryPictureName(s.Route, s.Direction) + "?v=" +
+              std::to_string(map.Serial) + "\">" + HtmlText(s.Road) + "</a></p>\n";
     html += "</section>\n";
   }
   return html;

@@ -229,7 +229,7 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
       trip: window.kept.trip === document.getElementById('n0').closest('li') && window.kept.trip.isConnected,
       details: window.kept.details === document.querySelector('details') && window.kept.details.open,
       focus: document.activeElement === window.kept.focus,
-      cell: window.kept.cell.isConnected && window.kept.cell.className === 'k0',
+      cell: window.kept.cell.isConnected && window.kept.cell.className === '',
       top: window.kept.trip.getBoundingClientRect().top,
       slow: document.getElementById('s0').textContent,
       said: document.getElementById('said').textContent,
