@@ -396,7 +396,7 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
         "<noscript><p>Published at 12-22-2026 17:32:10 PST, when the data was 2 minutes old.",
         "<img id=\"vector-map\" src=\"map.svg?1\"", "alt=\"2 slow stretches; the longest, I-10 West from",
         "<img id=\"map\" src=\"map.png?1\" width=\"640\" height=\"480\"",
-        "<section id=\"I-10-W\" class=\"route\"", "<a href=\"#I-10-W\">I-10 West</a>",
+        "<section id=\"I-10-W\" class=\"route\"", "<a href=\"#I-10-W\" aria-label=\"I-10 West\">West</a>",
         "<a href=\"slow.html\">", "<a href=\"trips.json\">", "<a href=\"states.csvt\">",
         "<a href=\"states.geojson\">", "<script>"})
     EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page.substr(0, 4000);
