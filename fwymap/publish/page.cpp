@@ -144,7 +144,7 @@ constexpr const char* kStyle =
     // The route as a strip on a narrow screen; the region's map on a wide one.
     ".strip{display:flex;flex-wrap:wrap;gap:1px 0;margin:.5em 0 .2em;padding:1px;background:#000}"
     ".strip i{flex:1 0 4px;height:14px}.strip b{flex:0 0 3px;height:14px;background:#fff}"
-    ".strip .k4{background:#555}.points{margin:0 0 .5em;font-size:.9em}\n"
+    ".strip .k4{background:#777}.points{margin:0 0 .5em;font-size:.9em}\n"
     "@media (min-width:64em){.strip,.points{display:none}}\n"
     "@media (max-width:63.99em){#vector-map{display:none}}\n";
 
@@ -250,6 +250,9 @@ std::string KeyColours(const PublishedMap& map) {
     if (k == 0) std::snprintf(rule, sizeof rule, ".k0,.strip i{background:#%06X}", rgb & 0xFFFFFF);
     else std::snprintf(rule, sizeof rule, ".k%d,.strip .k%d{background:#%06X}", k, k, rgb & 0xFFFFFF);
     css += rule;
+    // On the strip's black, a dim colour is edged so that it stands out.
+    if (const uint32_t edge = EdgeOnBlack(rgb); edge != 0)
+      css += ".strip .k" + std::to_string(k) + "{box-shadow:inset 0 0 0 1px " + HexColour(edge) + "}";
   }
   return css + "\n";
 }
