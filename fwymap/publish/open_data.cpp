@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
 
 namespace publish {
@@ -26,23 +27,7 @@ std::string CsvField(std::string_view text) {
   return out + "\"";
 }
 
-std::string JsonText(std::string_view text) {
-  std::string out = "\"";
-  for (char c : NeutralText(text)) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string JsonText(std::string_view text) { return JsonQuoted(NeutralText(text)); }
 
 // The class as a number, "" without data.
 std::string ClassText(DetectorClass k) {

@@ -389,25 +389,6 @@ std::string RoutesHtml(const PublishedMap& map) {
   return html;
 }
 
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else if (c == '<') {
-      out += "\\u003c";
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string Head(const PublishedMap& map, const char* title, bool refresh) {
   return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
@@ -465,7 +446,7 @@ std::string PageHtml(const PublishedMap& map, const FetchNote& last, bool stale)
 std::string NowJson(const PublishedMap& map, const FetchNote& last, bool stale) {
   std::string json = "{\"serial\":" + std::to_string(map.Serial) + ",\"status\":[";
   const std::vector<std::string> parts = StatusParts(map, last, stale);
-  for (size_t i = 0; i < parts.size(); ++i) json += (i ? "," : "") + JsonText(parts[i]);
+  for (size_t i = 0; i < parts.size(); ++i) json += (i ? "," : "") + JsonQuoted(parts[i]);
   // The strips' classes in runs: a letter for the class (a is 0), then the
   // run's length where it is more than one.
   std::string classes;
@@ -491,7 +472,7 @@ std::string NowJson(const PublishedMap& map, const FetchNote& last, bool stale) 
     // script says it as StretchText does.
     for (const RouteStretch& r : s.Slow)
       stretches += std::string(told++ ? "," : "") +
-                   JsonText(r.From + "|" + r.To + "|" + std::to_string(std::lround(r.Miles * 10)) + (r.Incident ? "|!" : ""));
+                   JsonQuoted(r.From + "|" + r.To + "|" + std::to_string(std::lround(r.Miles * 10)) + (r.Incident ? "|!" : ""));
     for (const RouteTrip& t : s.Trips) {
       json += std::string(n ? "," : "") +
               (t.Trip.MinutesNow ? std::to_string(static_cast<long>(std::max(1.0, std::round(*t.Trip.MinutesNow)))) : "null");
@@ -506,7 +487,7 @@ std::string NowJson(const PublishedMap& map, const FetchNote& last, bool stale) 
   json += "],\n\"stretches\":[" + stretches + "],\n\"slow\":{" + slow + "}";
   json += ",\n\"worst\":[";
   const std::vector<std::string> worst = WorstItems(map);
-  for (size_t i = 0; i < worst.size(); ++i) json += (i ? "," : "") + JsonText(worst[i]);
+  for (size_t i = 0; i < worst.size(); ++i) json += (i ? "," : "") + JsonQuoted(worst[i]);
   return json + "]}\n";
 }
 

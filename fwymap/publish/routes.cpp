@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fwymap/history/query.h"
+#include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/place_names.h"
 
@@ -38,23 +39,6 @@ std::string Number(const char* format, double value) {
   return text;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string OrNull(const std::optional<double>& value, const char* format) {
   return value ? Number(format, *value) : "null";
@@ -257,7 +241,7 @@ std::string TripsJson(const std::vector<RouteSection>& sections) {
       json += first ? "\n" : ",\n";
       first = false;
       json += "{\"route\": " + std::to_string(s.Route) + ", \"direction\": \"" + std::string(1, s.Direction) +
-              "\", \"from\": " + JsonString(t.Trip.From) + ", \"to\": " + JsonString(t.Trip.To) +
+              "\", \"from\": " + JsonQuoted(t.Trip.From) + ", \"to\": " + JsonQuoted(t.Trip.To) +
               ", \"from_postmile\": " + Number("%.3f", t.Trip.FromPostmile) +
               ", \"to_postmile\": " + Number("%.3f", t.Trip.ToPostmile) + ", \"miles\": " + Number("%.3f", t.Trip.Miles) +
               ", \"minutes_now\": " + OrNull(t.Trip.MinutesNow, "%.2f") +
