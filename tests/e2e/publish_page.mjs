@@ -186,8 +186,6 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   for (const [width, height, size] of sizes) {
     const opened = await open(base, width, height, `${where} ${size}`);
     await checkPage(opened, width);
-    if (where === 'file' && size === 'desk')
-      console.log('the SR-2 North section: ' + await opened.page.evaluate(() => document.getElementById('SR-2-N').innerText));
     if (where === 'http') {
       await opened.page.evaluate(() => { document.querySelector('details').open = false; });
       await opened.page.screenshot({ path: path.join(shots, `published-page${size === 'phone' ? '-phone' : ''}.png`) });
