@@ -126,7 +126,7 @@ constexpr const char* kStyle =
     "overflow-wrap:anywhere;color:#000;background:#fff}\n"
     "a{color:#04c}a:focus{outline:2px solid #000}\n"
     "nav ul,.worst{padding-left:1.2em}nav li{display:inline-block;margin:0 1em 0 0}.worst li{margin:.4em 0}"
-    "nav a{display:inline-block;min-height:24px;min-width:24px;padding:2px 0}#data li,.route p{margin:.5em 0}\n"
+    "nav a,#data a{display:inline-block;min-height:24px;min-width:24px;padding:2px 0}#data li,.route p{margin:.5em 0}\n"
     // Beside each other on a wide screen: the freeways, and the map kept in sight.
     "@media (min-width:64em){main{display:grid;grid-template-columns:3fr 2fr;column-gap:2em;align-items:start}"
     "main>*{grid-column:1/-1}#routes{grid-column:1}#map-part{grid-column:2;position:sticky;top:0}}\n"

@@ -142,7 +142,7 @@ async function checkPage({ page, outside, name }, width) {
       ageOld: document.getElementById('age-now')?.className === 'old',
       scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
       strip: [...document.querySelectorAll('.strip i')].map((i) => i.getBoundingClientRect().width),
-      targets: [...document.querySelectorAll('nav a')].map((a) => a.getBoundingClientRect().height),
+      targets: [...document.querySelectorAll('nav a, #data a')].map((a) => a.getBoundingClientRect().height),
       picture: img ? img.complete && img.naturalWidth : 0,
     };
   });
@@ -166,7 +166,7 @@ async function checkPage({ page, outside, name }, width) {
     if (seen.strip.length !== detectors || narrow.length) fail(`${name}: ${seen.strip.length} cells in the strips, ${narrow.length} under 4 px`);
     if (seen.mapShown) fail(`${name}: the region's map shows on a narrow screen`);
   }
-  if (seen.targets.some((h) => h < 24)) fail(`${name}: a link of the index under 24 px high`);
+  if (seen.targets.some((h) => h < 24)) fail(`${name}: a link of the index or the open data under 24 px high`);
   if (seen.scrollWidth > seen.clientWidth || seen.clientWidth > width)
     fail(`${name}: ${seen.scrollWidth} px wide in a window of ${seen.clientWidth}`);
   if (seen.picture !== 640) fail(`${name}: the picture did not load (${seen.picture})`);
