@@ -15,6 +15,7 @@
 
 namespace publish {
 
+// Every trip's minutes beside the page, as open data.
 inline constexpr const char* kPublishedTrips = "trips.json";
 
 // A slow stretch of one section: detectors First to Last (indexes into its
