@@ -418,9 +418,11 @@ std::string PageHtml(const PublishedMap& map, const FetchNote& last, bool stale)
   }
   html += "<div id=\"map-part\">\n";
   if (map.Have) {
-    html += "<h2>Map</h2>\n<img id=\"vector-map\" src=\"" + std::string(kPublishedSvg) + "?" + std::to_string(map.Serial) +
+    // A narrow screen shows the strips instead, and never loads the map.
+    html += "<h2>Map</h2>\n<picture><source media=\"(max-width:63.99em)\" srcset=\"data:,\">"
+            "<img id=\"vector-map\" src=\"" + std::string(kPublishedSvg) + "?" + std::to_string(map.Serial) +
             "\" width=\"640\" height=\"480\" alt=\"" +
-            HtmlText(VectorMapLabel(map.Slow) + " The sections by freeway say the same in words.") + "\">\n" +
+            HtmlText(VectorMapLabel(map.Slow) + " The sections by freeway say the same in words.") + "\"></picture>\n" +
             LegendHtml(map);
     platform::ModeGeometry geometry = platform::GeometryOf(map.Mode);
     html += "<details>\n<summary>The station's own picture of the map</summary>\n<p><img id=\"map\" src=\"" +

@@ -156,7 +156,7 @@ async function checkPage({ page, outside, name }, width) {
   if (!/^The data is \d+ (days|hours?|minutes?)( \d+ minutes?)? old/.test(seen.age)) fail(`${name}: age line "${seen.age}"`);
   if (Date.now() - Date.parse('2026-12-22T17:30:00-08:00') > 15 * 60000 && !seen.ageOld)
     fail(`${name}: old data not marked as old: "${seen.age}"`);
-  if (!seen.map || !seen.mapLabel) fail(`${name}: the map did not load, or has no text (${seen.map})`);
+  if ((width >= 500 && !seen.map) || !seen.mapLabel) fail(`${name}: the map did not load, or has no text (${seen.map})`);
   if (!seen.sections.includes('SR-2-N') || seen.trips === 0) fail(`${name}: sections ${seen.sections}, ${seen.trips} trips`);
   // Names drivers know: none is a detector's label with its number.
   const labelled = seen.names.match(/\b(Alder|Birch|Cedar|Dogwood|Elm|Fir|Gum|Hazel|Ivy|Juniper|Kelp|Laurel) \d+|Location \d+/i);
@@ -164,7 +164,7 @@ async function checkPage({ page, outside, name }, width) {
   if (width < 500) {
     const narrow = seen.strip.filter((w) => w < 4);
     if (seen.strip.length !== detectors || narrow.length) fail(`${name}: ${seen.strip.length} cells in the strips, ${narrow.length} under 4 px`);
-    if (seen.mapShown) fail(`${name}: the region's map shows on a narrow screen`);
+    if (seen.mapShown || seen.map) fail(`${name}: the region's map shows or loads on a narrow screen`);
   }
   if (seen.targets.some((h) => h < 24)) fail(`${name}: a link of the index or the open data under 24 px high`);
   if (seen.scrollWidth > seen.clientWidth || seen.clientWidth > width)
@@ -241,7 +241,8 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
     if (!after.said.startsWith('Updated: No slow traffic') || after.live !== 'polite' || after.lives !== 1)
       fail(`update: the live region: ${JSON.stringify(after)}`);
     if (after.time !== '2026-12-22T17:31:00-08:00') fail(`update: the data's time is ${after.time}`);
-    if (asked.includes(`/${pubName}/index.html`) || !asked.includes(`/${pubName}/now.json`))
+    if (asked.includes(`/${pubName}/index.html`) || !asked.includes(`/${pubName}/now.json`) ||
+        asked.includes(`/${pubName}/map.svg`))
       fail(`update: the page asked for ${asked}`);
   } catch (e) {
     fail('update: the page did not take the new publication: ' + e.message);
