@@ -4,7 +4,9 @@
 # region in data/: a fetch from the simulator's traffic model at the evening
 # peak (Tuesday 22 December 2026, 17:31, the PC in Los Angeles), the page
 # published by mapshot, and Debian's headless Chromium's screenshots of it
-# at a desk's size (1366 x 768) and a phone's (390 x 844). Written into
+# at a desk's size (1366 x 768) and a phone's (390 x 844), at the I-405
+# North section, its trips with their minutes now and usual (five weekdays
+# before kept in the station's history first). Written into
 # OUT_DIR (default docs/).
 . "$(dirname "$0")/lib/pictures.bash"
 out=$(mkdir -p "${2:-$top/docs}" && cd "${2:-$top/docs}" && pwd)
@@ -20,19 +22,28 @@ station="$work/station"
 mkdir "$work/pub"
 cd "$station"
 
-"$top/scripts/simulator-fetch.sh" "$build" "$moment"
-# Published and looked at a minute after the fetch.
-LD_PRELOAD=$faketime_lib FAKETIME="@2026-12-22 17:32:00" "$build/tools/mapshot/mapshot" --publish "$work/pub"
+# A few days of history at the same time of day, the weekdays before, so
+# the trips have their usual minutes; then the day itself.
+printf 'history_days = 60\r\n' >> FWYMAP.CFG
+for day in 2026-12-15 2026-12-16 2026-12-17 2026-12-18 2026-12-21 2026-12-22; do
+  "$top/scripts/simulator-fetch.sh" "$build" "$day 17:31:00"
+  # Published and looked at a minute after the fetch.
+  LD_PRELOAD=$faketime_lib FAKETIME="@$day 17:32:00" "$build/tools/mapshot/mapshot" --publish "$work/pub"
+done
 
 sandbox=()
 [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+# The headless screenshot cannot scroll to the section: a copy of the page
+# folds away the sections before it (on the phone, all that is above it).
 shoot() {
+  sed "s|</style>|$3</style>|" "$work/pub/index.html" > "$work/pub/shot.html"
   LD_PRELOAD=$faketime_lib FAKETIME="@2026-12-22 17:32:30" \
     chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --hide-scrollbars "${sandbox[@]}" \
     --user-data-dir="$work/profile" --window-size="$1" --screenshot="$out/$2" \
-    "file://$work/pub/index.html" >/dev/null 2>&1
+    "file://$work/pub/shot.html" >/dev/null 2>&1
   echo "$out/$2"
 }
-shoot 1366,768 published-page.png
-shoot 390,844 published-page-phone.png
+at_section='.route{display:none}#I-405-N{display:block}'
+shoot 1366,768 published-page.png "$at_section #worst,nav{display:none}"
+shoot 390,844 published-page-phone.png "$at_section h1,#status,#worst,nav,noscript{display:none}"

@@ -226,14 +226,14 @@ TEST(OpenData, HostileTextIsNeverAFormula) {
   places[3].Name = "\tTAB";
   FetchNote fetch = publish::NoteOfFetch("05:30:00 =1+2       OK", {2026, 12, 22, 3, 17, 31, 0, 0}, 0);
   ASSERT_EQ(fetch.DataTime, "12-22-2026 17:30:00");
+  PacificTime zone;
   EXPECT_EQ(publish::StatesCsv(*map, places, fetch),
             "line,station,latitude,longitude,class,meaning,time,route,direction,location,postmile\r\n"
-            "1,405N771826,33.784320,-118.092050,3,possible incident,12-22-2026 17:30:00,405,N,"
+            "1,405N771826,33.784320,-118.092050,3,possible incident,2026-12-22T17:30:00-08:00,405,N,"
             "\"'=HYPERLINK(\"\"http://x\"\")\",21.500\r\n"
-            "2,\"'+1,\"\"B\"\"\",33.884623,-118.189510,,no data,12-22-2026 17:30:00,,,,\r\n"
-            "3,'@SUM(A1),,,2,below 20 MPH,12-22-2026 17:30:00,,,'-2,\r\n"
-            "4,'\tTAB,33.698804,-118.661676,,no data,12-22-2026 17:30:00,,,,\r\n");
-  PacificTime zone;
+            "2,\"'+1,\"\"B\"\"\",33.884623,-118.189510,,no data,2026-12-22T17:30:00-08:00,,,,\r\n"
+            "3,'@SUM(A1),,,2,below 20 MPH,2026-12-22T17:30:00-08:00,,,'-2,\r\n"
+            "4,'\tTAB,33.698804,-118.661676,,no data,2026-12-22T17:30:00-08:00,,,,\r\n");
   const std::string json = publish::StatesGeoJson(*map, places, fetch);
   for (const char* part : {
            "{\"type\":\"FeatureCollection\",\"features\":[\n",
@@ -289,7 +289,7 @@ TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
   };
   // One detector without data joins two runs, two do not.
   const Expected expected[] = {
-      {"I-10 West, A St to D St, 1.5 mi", 1, 4, 2, 1},
+      {"I-10 West, A St to D St, 1.8 mi", 1, 4, 2, 1},
       {"I-105 East, station 720010 to station 720012, 1.0 mi", 13, 15, 3, 0},
   };
   ASSERT_EQ(list.Stretches.size(), std::size(expected));
@@ -301,6 +301,7 @@ TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
     EXPECT_EQ(list.Stretches[i].Slow, e.slow) << i;
     EXPECT_EQ(list.Stretches[i].Incident, e.incident) << i;
   }
+  EXPECT_NEAR(list.Stretches[0].Miles, 20 - 18.25, 1e-9) << "from the road's first detector to half-way past D St";
   EXPECT_NEAR(list.Stretches[1].Miles, 1600 / 1609.344, 1e-6) << "from the positions without postmiles";
   // The single detectors: one line per road, "other" last.
   ASSERT_EQ(list.Singles.size(), 2u);
@@ -313,17 +314,17 @@ TEST(SlowStretches, MergedNamedMeasuredAndWorstFirst) {
   EXPECT_EQ(list.Singles[1].Each[0].From, "RAMP 7");
   EXPECT_EQ(list.Singles[1].Each[0].Incident, 1);
   EXPECT_EQ(publish::SlowSummary(list),
-            "2 slow stretches, 2.5 miles; the longest: I-10 West, A St to D St, 1.5 mi; 4 single slow detectors.");
+            "2 slow stretches, 2.7 miles; the longest: I-10 West, A St to D St, 1.8 mi; 4 single slow detectors.");
 
   // A longer stretch of fewer incidents comes first; equal lengths go by incidents.
   f.map->StatusText = "2222000000000333" "00";
   list = publish::FindSlowStretches(*f.map, f.places);
   ASSERT_EQ(list.Stretches.size(), 2u);
   EXPECT_EQ(list.Stretches[0].Road, "I-10 West");
-  f.map->StatusText = "2200000000000033" "00";
+  f.map->StatusText = "022000000000" "3330" "00";
   list = publish::FindSlowStretches(*f.map, f.places);
   ASSERT_EQ(list.Stretches.size(), 2u);
-  EXPECT_EQ(list.Stretches[0].Road, "I-105 East") << "0.5 mi each: the incidents first";
+  EXPECT_EQ(list.Stretches[0].Road, "I-105 East") << "1.0 mi each: the incidents first";
 
   f.map->StatusText = "0101";
   list = publish::FindSlowStretches(*f.map, f.places);
@@ -389,29 +390,38 @@ TEST(PublishMap, FilesAfterAFetchAndTheLastGoodMapAfterAFailure) {
   page = station.Read("pub/index.html");
   for (const char* part :
        {"<noscript><meta http-equiv=\"refresh\" content=\"60\"></noscript>",
-        "<p id=\"summary\">2 slow stretches, 2.5 miles; the longest: I-10 West, A St to D St, 1.5 mi; "
+        "<p id=\"summary\">2 slow stretches, 2.7 miles; the longest: I-10 West, A St to D St, 1.8 mi; "
         "4 single slow detectors.</p>",
         "Data of <time id=\"data-time\" datetime=\"2026-12-22T17:30:00-08:00\">12-22-2026 17:30:00 PST</time>",
-        "<svg id=\"vector-map\"", "role=\"img\" aria-label=\"2 slow stretches; the longest, I-10 West from",
+        "<noscript><p>Published at 12-22-2026 17:32:10 PST, when the data was 2 minutes old.",
+        "<img id=\"vector-map\" src=\"map.svg?1\"", "alt=\"2 slow stretches; the longest, I-10 West from",
         "<img id=\"map\" src=\"map.png?1\" width=\"640\" height=\"480\"",
-        "<li><b>I-10 West, A St to D St, 1.5 mi</b>: 2 detectors below 20 MPH, "
-        "1 possible incident</li>",
-        "<li><b>other</b>: RAMP 7 (possible incident)</li>", "<a href=\"states.geojson\">", "<script>"})
+        "<section id=\"I-10-W\" class=\"route\"", "<a href=\"#I-10-W\" aria-label=\"I-10 West\">West</a>",
+        "<a href=\"slow.html\">", "<a href=\"trips.json\">", "<a href=\"states.csvt\">",
+        "<a href=\"states.geojson\">", "<script>"})
     EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page.substr(0, 4000);
-  EXPECT_NE(page.find("<li><b>I-105 East, station 720010 to station 720012, 1.0 mi</b>"), std::string::npos)
-      << "without places, the stations and the length along the positions";
+  EXPECT_EQ(page.find("<svg"), std::string::npos) << "the map is a file of its own";
+  EXPECT_EQ(page.find("class=\"mark"), std::string::npos);
+  const std::string slow = station.Read("pub/slow.html");
+  for (const char* part : {"<li><b>I-10 West, A St to D St, 1.8 mi</b>: 2 detectors below 20 MPH, 1 possible incident</li>",
+                           "<li><b>other</b>: RAMP 7 (possible incident)</li>",
+                           "<li><b>I-105 East, station 720010 to station 720012, 1.0 mi</b>"})
+    EXPECT_NE(slow.find(part), std::string::npos) << part << "\n" << slow;
   // A mark for every detector on the map, each with its title.
+  const std::string svg = station.Read("pub/map.svg");
+  EXPECT_NE(svg.find("<svg id=\"vector-map\""), std::string::npos);
   size_t marks = 0;
-  for (size_t at = page.find("class=\"mark"); at != std::string::npos; at = page.find("class=\"mark", at + 1)) ++marks;
+  for (size_t at = svg.find("class=\"mark"); at != std::string::npos; at = svg.find("class=\"mark", at + 1)) ++marks;
   EXPECT_EQ(marks, f.places.size() - 1) << "all but the one without a position";
-  EXPECT_NE(page.find("<title>I-10 West at A St (station 717710): below 20 MPH</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>I-10 West at A St (station 717710): below 20 MPH</title>"), std::string::npos);
+  EXPECT_EQ(station.Read("pub/states.csvt"), publish::kStatesCsvTypes);
 
   // A failure 13.5 minutes later keeps the picture and the list, with their age.
   const std::string picture_bytes = station.Read("pub/map.png");
   ASSERT_EQ(publish::PublishFailure(state, busy), "");
   page = station.Read("pub/index.html");
   for (const char* part : {"Last fetch: BUSY", "<p id=\"age\" class=\"old\">", "13 minutes old at the last fetch",
-                           "src=\"map.png?1\"", "<li><b>I-10 West, A St to D St"})
+                           "src=\"map.png?1\"", "I-10 West, A St to D St"})
     EXPECT_NE(page.find(part), std::string::npos) << part;
   EXPECT_EQ(station.Read("pub/map.png"), picture_bytes);
 }

@@ -69,7 +69,6 @@ HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, c
   history::PictureStyle style;
   for (int c = 0; c < 4; ++c)
     style.Colours[static_cast<size_t>(c)] = platform::PaletteRgb(platform::VideoMode::kVga640x480, ClassColour(marks, c));
-  std::string links;
   std::vector<platform::NamedBytes> pictures;
   for (const auto& [route, direction] : roads) {
     const std::vector<const history::Place*> along = history::PlacesOf(places, route, direction);
@@ -79,17 +78,6 @@ HistoryExtras AddHistoryToPage(const MapState& map, const PublishState& state, c
     extras.Bytes.push_back(std::move(bytes));
     const std::string name = HistoryPictureName(route, direction);
     pictures.push_back({name, extras.Bytes.back()});
-    links += "<li><a href=\"" + name + "?v=" + std::to_string(state.Map.Serial + 1) + "\">" +
-             HtmlText(RoadName(route, direction)) + "</a></li>\n";
-  }
-  if (!links.empty()) {
-    const std::string section =
-        "<section id=\"history\" aria-labelledby=\"history-title\">\n<h2 id=\"history-title\">Today so far</h2>\n"
-        "<p>The time of day across, the postmile up in the direction of travel, each detector in its class's "
-        "colour:</p>\n<ul>\n" + links + "</ul>\n</section>\n";
-    size_t at = page.find("<section id=\"data\"");
-    if (at == std::string::npos) at = page.find("</main>");
-    if (at != std::string::npos) page.insert(at, section);
   }
   extras.Bytes.push_back(std::move(page));
   files.back().bytes = extras.Bytes.back();

@@ -1,6 +1,6 @@
 // What the history adds to a published page: the reason the fetch was not
 // kept on the "Last fetch" line, and a time-space picture of today so far
-// for each route and direction, beside the page and linked from it.
+// for each route and direction, beside the page (linked from its section).
 #pragma once
 #include <deque>
 #include <string>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
 
 namespace publish {
@@ -26,23 +27,7 @@ std::string CsvField(std::string_view text) {
   return out + "\"";
 }
 
-std::string JsonText(std::string_view text) {
-  std::string out = "\"";
-  for (char c : NeutralText(text)) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string JsonText(std::string_view text) { return JsonQuoted(NeutralText(text)); }
 
 // The class as a number, "" without data.
 std::string ClassText(DetectorClass k) {
@@ -105,7 +90,7 @@ LatLon UtmToLatLon(double easting, double northing) {
 
 std::string StatesCsv(const MapState& map, const std::vector<DetectorPlace>& places, const FetchNote& fetch) {
   std::string csv = "line,station,latitude,longitude,class,meaning,time,route,direction,location,postmile\r\n";
-  const std::string time = CsvField(fetch.DataTime);
+  const std::string time = IsoTime(fetch);
   for (int j = 1; j <= freeway::DetectorCount(map); ++j) {
     const DetectorView d = freeway::DetectorAt(map, places, j);
     const DetectorPlace& place = *d.Place;

@@ -22,6 +22,13 @@ LatLon UtmToLatLon(double easting, double northing);
 // = + - @, a tab or a CR gets a leading apostrophe.
 std::string NeutralText(std::string_view text);
 
+// The types of the CSV's columns, for readers that would guess them (a
+// direction "N" or "S" is no Boolean).
+inline constexpr const char* kStatesCsvTypes =
+    "\"Integer\",\"String\",\"Real\",\"Real\",\"Integer\",\"String\",\"DateTime\",\"Integer\",\"String\","
+    "\"String\",\"Real\"\r\n";
+
+// The data's time with its zone, ISO 8601, in every row.
 std::string StatesCsv(const freeway::MapState& map, const std::vector<freeway::DetectorPlace>& places,
                       const FetchNote& fetch);
 std::string StatesGeoJson(const freeway::MapState& map, const std::vector<freeway::DetectorPlace>& places,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fwymap/publish/fetch_note.h"
+#include "fwymap/publish/routes.h"
 #include "fwymap/publish/slow_stretches.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/screen.h"
@@ -17,6 +18,13 @@ inline constexpr const char* kPublishedPage = "index.html";
 inline constexpr const char* kPublishedPicture = "map.png";
 inline constexpr const char* kPublishedStates = "states.csv";
 inline constexpr const char* kPublishedGeoJson = "states.geojson";
+inline constexpr const char* kPublishedCsvTypes = "states.csvt";
+// The map, a file of its own the browser keeps while it is the same.
+inline constexpr const char* kPublishedSvg = "map.svg";
+// What the open page takes every minute instead of itself.
+inline constexpr const char* kPublishedNow = "now.json";
+// Every slow stretch of the region, on a page of its own.
+inline constexpr const char* kPublishedSlow = "slow.html";
 constexpr int kPageReloadSeconds = 60;
 // Data older than this, seen from the page, is marked as old.
 constexpr int kOldDataMinutes = 15;
@@ -39,9 +47,16 @@ struct PublishedMap {
   bool Shapes = false;           // drawn in the shapes style
   platform::VideoMode Mode = platform::VideoMode::kVga640x480;
   uint32_t Serial = 0;  // changes with every picture, so no browser shows an old one
+  std::vector<RouteSection> Sections;
+  bool Pictures = false;  // today's time-space picture of each section beside the page
 };
 
 // The page after fetch `last`; `stale` when the map is of an earlier one.
 std::string PageHtml(const PublishedMap& map, const FetchNote& last, bool stale);
+// What the open page changes in place after fetch `last`: the status, the
+// class of every detector line and each trip's minutes and slow stretches.
+std::string NowJson(const PublishedMap& map, const FetchNote& last, bool stale);
+// The region's slow stretches, every one, on a page of their own.
+std::string SlowPageHtml(const PublishedMap& map);
 
 }  // namespace publish

@@ -8,6 +8,8 @@
 
 #include "fwymap/publish/history_pictures.h"
 #include "fwymap/publish/open_data.h"
+#include "fwymap/publish/routes.h"
+#include "fwymap/history/history.h"
 #include "fwymap/publish/slow_stretches.h"
 #include "fwymap/publish/text.h"
 #include "fwymap/region/detectors.h"
@@ -102,6 +104,13 @@ std::string StartPublishing(PublishState& state, const std::string& directory) {
     state.Lines.push_back({s.X1, s.Y1, static_cast<float>(s.X2), static_cast<float>(s.Y2)});
   }
   if (problem.empty()) problem = message;
+  state.Points.clear();
+  state.Names.clear();
+  if (platform::StampOf(freeway::kRoutePointsName).exists) {
+    std::optional<std::string> points = freeway::ReadStationFile(freeway::kRoutePointsName, kPlacesFileBytes, message);
+    if (points) state.Points = freeway::RoutePointsOf(*points);
+    if (problem.empty()) problem = message;
+  }
   return problem;
 }
 
@@ -113,9 +122,23 @@ std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
   PublishedMap next = state.Map;
   next.Have = true;
   next.Fetch = fetch;
-  next.Slow = FindSlowStretches(map, state.Places);
+  // Named as drivers know them; the names need the detectors' positions.
+  if (state.Names.size() != state.Places.size()) state.Names = DriverNamesOf(state.Places, map, state.Labels);
+  std::vector<DetectorPlace> named = state.Places;
+  for (size_t i = 0; i < named.size(); ++i)
+    if (!named[i].Location.empty()) named[i].Location = state.Names[i];
+  next.Slow = FindSlowStretches(map, named);
+  next.Sections = RoutesOf(map, state.Places, state.Names, state.Points);
+  if (map.Options.HistoryDays > 0 && map.History.Db != nullptr) {
+    const platform::LocalTime& at = fetch.HaveData ? fetch.Data : fetch.When;
+    const std::string problem = AddUsualMinutes(next.Sections, map.History,
+                                                history::DayText(at.year, at.month, at.day),
+                                                at.hour * 3600 + at.minute * 60 + at.second);
+    if (!problem.empty()) std::fprintf(stderr, "fwymap: the usual minutes: %s\n", problem.c_str());
+  }
+  next.Pictures = map.Options.HistoryDays > 0;
   next.Shapes = map.Options.Marks == freeway::MarkStyle::kShapes;
-  next.Svg = VectorMapSvg(map, state.Places, state.Lines, state.Labels, VectorMapLabel(next.Slow));
+  next.Svg = VectorMapSvg(map, named, state.Lines, state.Labels, VectorMapLabel(next.Slow));
   next.ClassCounts.assign(freeway::kStateClasses + 1, 0);
   const int count = freeway::DetectorCount(map);
   for (int j = 1; j <= count; ++j)
@@ -124,11 +147,19 @@ std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
   ++next.Serial;
   const std::string csv = StatesCsv(map, state.Places, fetch);
   const std::string geojson = StatesGeoJson(map, state.Places, fetch);
+  const std::string trips = TripsJson(next.Sections);
+  const std::string slow = SlowPageHtml(next);
+  const std::string now = NowJson(next, fetch, false);
   const std::string page = PageHtml(next, fetch, false);
   // The page last: a reader who follows it finds the files it names.
   std::vector<platform::NamedBytes> files = {{kPublishedPicture, picture},
+                                             {kPublishedSvg, next.Svg},
                                              {kPublishedStates, csv},
+                                             {kPublishedCsvTypes, kStatesCsvTypes},
                                              {kPublishedGeoJson, geojson},
+                                             {kPublishedTrips, trips},
+                                             {kPublishedSlow, slow},
+                                             {kPublishedNow, now},
                                              {kPublishedPage, page}};
   const HistoryExtras history = AddHistoryToPage(map, state, fetch, files);
   std::string problem = Write(state, files);
@@ -138,8 +169,9 @@ std::string PublishMap(PublishState& state, const platform::ScreenState& frame,
 
 std::string PublishFailure(PublishState& state, const FetchNote& fetch) {
   if (state.Directory.empty()) return "";
+  const std::string now = NowJson(state.Map, fetch, true);
   const std::string page = PageHtml(state.Map, fetch, true);
-  return Write(state, {{kPublishedPage, page}});
+  return Write(state, {{kPublishedNow, now}, {kPublishedPage, page}});
 }
 
 namespace {

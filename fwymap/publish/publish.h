@@ -15,6 +15,7 @@
 #include "fwymap/region/places.h"
 #include "fwymap/region/publication.h"
 #include "fwymap/region/road_lines.h"
+#include "fwymap/region/route_points.h"
 #include "platform/host/directory.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/screen.h"
@@ -27,6 +28,8 @@ struct PublishState {
   std::vector<freeway::DetectorPlace> Places;  // of detector J at J - 1
   std::vector<freeway::MapLabel> Labels;       // place names only
   std::vector<RoadLine> Lines;                 // the freeway centre lines of Fwy.utm
+  std::vector<freeway::RoutePoint> Points;     // the named points of Points.loc
+  std::vector<std::string> Names;              // drivers' names of detector J at J - 1; made at the first map
   PublishedMap Map;  // kept after a failed fetch
 };
 

@@ -87,6 +87,7 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
     }
     const std::string road = freeway::RoadName(key.first, key.second);
     std::vector<int> run;  // the slow detectors of the run in hand
+    std::vector<size_t> run_at;  // where they stand in `detectors`
     int gap = 0;
     auto end_run = [&] {
       if (run.empty()) return;
@@ -98,7 +99,22 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       const DetectorPlace& first = *at(s.FirstDetector).Place;
       const DetectorPlace& last = *at(s.LastDetector).Place;
       if (first.Postmile >= 0 && last.Postmile >= 0) {
-        s.Miles = std::abs(last.Postmile - first.Postmile);
+        // Between the midpoints to the fast neighbours (the nearest with a
+        // postmile): the queue reaches past the slow detectors at either end.
+        auto pm = [&](size_t i) { return at(detectors[i]).Place->Postmile; };
+        const size_t a = run_at.front(), b = run_at.back();
+        double from = pm(a), to = pm(b);
+        for (size_t i = a; i-- > 0;)
+          if (pm(i) >= 0) {
+            from = (pm(i) + pm(a)) / 2;
+            break;
+          }
+        for (size_t i = b + 1; i < detectors.size(); ++i)
+          if (pm(i) >= 0) {
+            to = (pm(b) + pm(i)) / 2;
+            break;
+          }
+        s.Miles = std::abs(to - from);
       } else {
         double metres = 0;
         for (size_t i = 1; i < run.size(); ++i)
@@ -109,8 +125,10 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       s.To = EndName(last);
       (run.size() > 1 ? list.Stretches : singles).push_back(std::move(s));
       run.clear();
+      run_at.clear();
     };
-    for (int j : detectors) {
+    for (size_t i = 0; i < detectors.size(); ++i) {
+      const int j = detectors[i];
       const DetectorClass k = at(j).Class;
       const bool known = k != DetectorClass::kNoData;
       if (!at(j).Shown || k == DetectorClass::kAbove35 || k == DetectorClass::k20To35) {
@@ -124,6 +142,7 @@ SlowList FindSlowStretches(const freeway::MapState& map, const std::vector<Detec
       }
       gap = 0;
       run.push_back(j);
+      run_at.push_back(i);
     }
     end_run();
   }

@@ -94,8 +94,10 @@ std::string VectorMapSvg(const MapState& map, const std::vector<DetectorPlace>& 
   std::string svg = "<svg id=\"vector-map\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Number(width) +
                     " " + Number(height) + "\" role=\"img\" aria-label=\"" + HtmlText(label) + "\">\n<style>";
   for (int k = 0; k < freeway::kStateClasses; ++k) {
-    std::string colour = Hex(platform::PaletteRgb(platform::VideoMode::kVga640x480, freeway::ClassColour(style, k)));
-    svg += ".c" + std::to_string(k) + "{fill:" + colour + ";stroke:" + colour + "}";
+    const uint32_t rgb = platform::PaletteRgb(platform::VideoMode::kVga640x480, freeway::ClassColour(style, k));
+    const uint32_t edge = EdgeOnBlack(rgb);
+    svg += ".c" + std::to_string(k) + "{fill:" + Hex(rgb) + ";stroke:" + Hex(edge != 0 ? edge : rgb) +
+           (edge != 0 ? ";stroke-width:0.8" : "") + "}";
   }
   svg += ".nd{fill:none;stroke:#AAAAAA;stroke-width:0.4}.o{fill:none;stroke-width:1.6}"
          ".x{fill:none;stroke-width:1.2}.coast{fill:none;stroke:#00AA00;stroke-width:0.6}"

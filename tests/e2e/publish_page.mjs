@@ -2,10 +2,13 @@
 // it; nothing is downloaded), from the file system and from a static web
 // server on loopback, at 1366 x 768 and at 390 x 844, and checks what a
 // reader meets: the times with their zone, the age worked out in the page,
-// the vector map with a mark per detector, the slow stretch, the page
-// updating itself in place, no request outside the page's directory, no
+// the vector map (a file of its own) with a mark per detector, the section
+// of each freeway and direction with its trips, names drivers know, the
+// page's weight and its minute's update, the page updating itself in place
+// (focus, an open disclosure and the element being read kept, the live
+// region saying the change), no request outside the page's directory, no
 // sideways scrolling on the phone, and no serious or critical finding of
-// axe-core. states.geojson is checked as GeoJSON. A copy of the page with
+// axe-core. states.geojson is checked as GeoJSON, trips.json by its keys. A copy of the page with
 // two stray references, one a picture without a text, proves that such
 // requests and such a finding are seen.
 //
@@ -48,6 +51,26 @@ for (const f of geo.features || []) {
 }
 if (geo.features?.length !== detectors) fail(`states.geojson has ${geo.features?.length} features, not ${detectors}`);
 
+// --- trips.json, the weights -----------------------------------------------
+const trips = JSON.parse(fs.readFileSync(path.join(publishDir, 'trips.json'), 'utf8'));
+const tripKeys = 'route direction from to from_postmile to_postmile miles minutes_now minutes_usual usual_days'.split(' ');
+if (JSON.stringify(Object.keys(trips.class_mph || {})) !== '["0","1","2","3"]') fail(`trips.json class_mph ${JSON.stringify(trips.class_mph)}`);
+if (!Array.isArray(trips.trips) || trips.trips.length === 0) fail('trips.json has no trips');
+for (const t of trips.trips || []) {
+  if (JSON.stringify(Object.keys(t)) !== JSON.stringify(tripKeys) || !Number.isInteger(t.route) || !/^[NSEW]$/.test(t.direction) ||
+      typeof t.from !== 'string' || !(t.miles > 0) || !(t.minutes_now === null || t.minutes_now > 0)) {
+    fail(`trips.json: ${JSON.stringify(t)}`);
+    break;
+  }
+}
+const weight = (name) => fs.statSync(path.join(publishDir, name)).size;
+if (weight('index.html') >= 100 * 1024) fail(`the page is ${weight('index.html')} bytes`);
+if (weight('now.json') >= 10 * 1024) fail(`the minute's update is ${weight('now.json')} bytes`);
+const svgText = fs.readFileSync(path.join(publishDir, 'map.svg'), 'utf8');
+const svgMarks = (svgText.match(/class="mark/g) || []).length;
+const svgTitled = (svgText.match(/class="mark[^>]*>(<title>[^<]+<\/title>)/g) || []).length;
+if (svgMarks !== detectors || svgTitled !== detectors) fail(`map.svg: ${svgMarks} marks, ${svgTitled} with a title, for ${detectors} detectors`);
+
 // The page reloads itself only without script.
 const raw = fs.readFileSync(path.join(publishDir, 'index.html'), 'utf8');
 if ((raw.match(/http-equiv/g) || []).length !== 1 || !raw.includes('<noscript><meta http-equiv="refresh" content="60"></noscript>'))
@@ -63,7 +86,8 @@ function serve(root) {
       res.writeHead(404).end();
       return;
     }
-    const type = { '.html': 'text/html; charset=utf-8', '.png': 'image/png', '.csv': 'text/csv' }[path.extname(file)];
+    const type = { '.html': 'text/html; charset=utf-8', '.png': 'image/png', '.csv': 'text/csv',
+      '.svg': 'image/svg+xml', '.json': 'application/json' }[path.extname(file)];
     res.writeHead(200, { 'Content-Type': type || 'application/octet-stream', 'Cache-Control': 'no-store' });
     fs.createReadStream(file).pipe(res);
   });
@@ -114,17 +138,22 @@ async function open(base, width, height, name, reader = readers.file) {
 async function checkPage({ page, outside, name, reader }, width) {
   const seen = await page.evaluate(() => {
     const times = [...document.querySelectorAll('time')].map((t) => [t.getAttribute('datetime'), t.textContent]);
-    const svg = document.getElementById('vector-map');
-    const marks = svg ? [...svg.querySelectorAll('.mark')] : [];
+    const map = document.getElementById('vector-map');
     const details = document.querySelector('details');
     if (details) details.open = true;
     const img = document.getElementById('map');
+    const sections = [...document.querySelectorAll('section.route')];
     return {
       text: document.body.innerText, html: document.documentElement.outerHTML, times,
-      marks: marks.length, titled: marks.filter((m) => m.querySelector('title')?.textContent).length,
+      map: map ? map.complete && map.naturalWidth : 0, mapLabel: map?.getAttribute('alt') || '',
+      mapShown: map ? map.getBoundingClientRect().width : 0,
+      sections: sections.map((s) => s.id), trips: document.querySelectorAll('.trips li').length,
+      names: [...document.querySelectorAll('#routes')].map((r) => r.innerText).join('\n'),
       age: document.getElementById('age-now')?.textContent || '',
       ageOld: document.getElementById('age-now')?.className === 'old',
       scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
+      strip: [...document.querySelectorAll('.strip i')].map((i) => i.getBoundingClientRect().width),
+      targets: [...document.querySelectorAll('nav a, #data a')].map((a) => a.getBoundingClientRect().height),
       picture: img ? img.complete && img.naturalWidth : 0,
     };
   });
@@ -136,8 +165,17 @@ async function checkPage({ page, outside, name, reader }, width) {
   }
   if (seen.age !== reader.age || seen.ageOld !== reader.old)
     fail(`${name}: at ${reader.at} the age line is "${seen.age}"${seen.ageOld ? ', marked old' : ''}`);
-  if (seen.marks !== detectors || seen.titled !== detectors)
-    fail(`${name}: ${seen.marks} marks, ${seen.titled} with a title, for ${detectors} detectors`);
+  if ((width >= 500 && !seen.map) || !seen.mapLabel) fail(`${name}: the map did not load, or has no text (${seen.map})`);
+  if (!seen.sections.includes('SR-2-N') || seen.trips === 0) fail(`${name}: sections ${seen.sections}, ${seen.trips} trips`);
+  // Names drivers know: none is a detector's label with its number.
+  const labelled = seen.names.match(/\b(Alder|Birch|Cedar|Dogwood|Elm|Fir|Gum|Hazel|Ivy|Juniper|Kelp|Laurel) \d+|Location \d+/i);
+  if (labelled) fail(`${name}: a detector's label on the page: ${labelled[0]}`);
+  if (width < 500) {
+    const narrow = seen.strip.filter((w) => w < 4);
+    if (seen.strip.length !== detectors || narrow.length) fail(`${name}: ${seen.strip.length} cells in the strips, ${narrow.length} under 4 px`);
+    if (seen.mapShown || seen.map) fail(`${name}: the region's map shows or loads on a narrow screen`);
+  }
+  if (seen.targets.some((h) => h < 24)) fail(`${name}: a link of the index or the open data under 24 px high`);
   if (seen.scrollWidth > seen.clientWidth || seen.clientWidth > width)
     fail(`${name}: ${seen.scrollWidth} px wide in a window of ${seen.clientWidth}`);
   if (seen.picture !== 640) fail(`${name}: the picture did not load (${seen.picture})`);
@@ -165,18 +203,27 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   }
 }
 
-// The page's update keeps the reader's place: scrolled down, the new
-// publication's summary arrives without a reload. The place is one that the
-// shorter page of the update still has (a reader at the very end of a page
-// that shrinks has to move).
+// The page's update keeps the reader's place: scrolled to a trip, a
+// disclosure open and a link in focus, the new publication arrives from the
+// small states file without a reload, and these are the same objects after;
+// the live region says what changed.
 {
   const { page, outside } = await open(httpBase, 390, 844, 'update');
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
   const before = await page.evaluate(() => {
-    window.scrollTo(0, 120);
     window.notReloaded = true;
-    return window.scrollY;
+    window.kept = {
+      trip: document.getElementById('n0').closest('li'),
+      details: document.querySelector('details'),
+      focus: document.querySelector('nav a[href="#SR-2-S"]'),
+      cell: document.querySelector('#SR-2-N .strip i'),
+    };
+    window.kept.details.open = true;
+    window.kept.focus.focus();
+    window.kept.trip.scrollIntoView();
+    return { top: window.kept.trip.getBoundingClientRect().top, slow: document.getElementById('s0').textContent };
   });
-  if (before !== 120) fail(`update: the page did not scroll down (${before})`);
   fs.copyFileSync(path.join(work, 'SENSOR.free'), path.join(process.env.STATION, 'SENSOR.STA'));
   fs.writeFileSync(path.join(process.env.STATION, 'BREVANOR.MSG'), '05:31:00 12-22-2026 ' + 'OK'.padEnd(54) + '\r\n');
   execFileSync(process.env.MAPSHOT, ['--publish', publishDir], { cwd: process.env.STATION,
@@ -184,10 +231,29 @@ for (const [base, where] of [[fileBase, 'file'], [httpBase, 'http']]) {
   try {
     await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('No slow traffic'),
       { timeout: 10000 });
-    const after = await page.evaluate(() => ({ y: window.scrollY, kept: window.notReloaded === true,
+    await page.waitForFunction(() => document.getElementById('said').textContent !== '', { timeout: 5000 });
+    const after = await page.evaluate(() => ({
+      kept: window.notReloaded === true,
+      trip: window.kept.trip === document.getElementById('n0').closest('li') && window.kept.trip.isConnected,
+      details: window.kept.details === document.querySelector('details') && window.kept.details.open,
+      focus: document.activeElement === window.kept.focus,
+      cell: window.kept.cell.isConnected && window.kept.cell.className === '',
+      top: window.kept.trip.getBoundingClientRect().top,
+      slow: document.getElementById('s0').textContent,
+      said: document.getElementById('said').textContent,
+      live: document.getElementById('said').getAttribute('aria-live'),
+      lives: document.querySelectorAll('[aria-live]').length,
       time: document.getElementById('data-time').getAttribute('datetime') }));
-    if (!after.kept || after.y !== before) fail(`update: the reader's place was lost: ${before} then ${JSON.stringify(after)}`);
+    if (!after.kept) fail('update: the page was reloaded');
+    for (const what of ['trip', 'details', 'focus', 'cell']) if (!after[what]) fail(`update: the ${what} was not kept`);
+    if (Math.abs(after.top - before.top) > 1) fail(`update: the trip being read moved from ${before.top} to ${after.top}`);
+    if (before.slow === after.slow || after.slow !== 'Clear.') fail(`update: the trip's stretches "${before.slow}", then "${after.slow}"`);
+    if (!after.said.startsWith('Updated: No slow traffic') || after.live !== 'polite' || after.lives !== 1)
+      fail(`update: the live region: ${JSON.stringify(after)}`);
     if (after.time !== '2026-12-22T17:31:00-08:00') fail(`update: the data's time is ${after.time}`);
+    if (asked.includes(`/${pubName}/index.html`) || !asked.includes(`/${pubName}/now.json`) ||
+        asked.includes(`/${pubName}/map.svg`))
+      fail(`update: the page asked for ${asked}`);
   } catch (e) {
     fail('update: the page did not take the new publication: ' + e.message);
   }

@@ -41,8 +41,9 @@ mkdir "$station" "$work/pub"
 cp "$SRC_DIR"/data/{Coast.utm,Xyminmax.txt,Sensor.utm,Fwy.utm,Fwylabel.txt,Map?.grh} "$station/"
 cd "$station"
 
-# Place names for the region: each detector named after a street of its
-# own, its postmile from its position.
+# Place names for the region: each detector named after a street, with a
+# detector's number as the metadata gives them, its postmile from its
+# position.
 tr -d '\r' < Sensor.utm | awk '
   BEGIN { split("Alder Birch Cedar Dogwood Elm Fir Gum Hazel Ivy Juniper Kelp Laurel", trees, " ") }
   /^END/ { exit }
@@ -53,9 +54,27 @@ tr -d '\r' < Sensor.utm | awk '
     split(substr($0, 11), xy, " ")
     postmile = (direction == "N" || direction == "S") ? (xy[2] - 3730000) / 1609.344 : (xy[1] - 346000) / 1609.344
     printf "%s\t%d\t%d\t%s\t%.3f\t4\t%s %d\r\n", name, station, route, direction, postmile,
-      toupper(trees[(NR - 1) % 12 + 1]), NR
+      toupper(trees[(NR - 1) % 12 + 1]), (NR - 1) % 9 + 1
   }
   END { printf "END\r\n" }' > Sensor.loc
+
+# The named points of each road: its two ends and, half-way along, a
+# junction with I-405.
+tr -d '\r' < Sensor.loc | awk -F '\t' '
+  $1 == "END" { exit }
+  {
+    key = $3 "\t" $4
+    if (!(key in low) || $5 < low[key]) { low[key] = $5; lname[key] = $1 }
+    if (!(key in high) || $5 > high[key]) { high[key] = $5; hname[key] = $1 }
+  }
+  END {
+    for (key in low) {
+      printf "%s\t%.3f\tE\t\t1\t1\t%s\r\n", key, low[key], lname[key]
+      printf "%s\t%.3f\tJ\t405\t1\t1\t%s\r\n", key, (low[key] + high[key]) / 2, lname[key]
+      printf "%s\t%.3f\tE\t\t1\t1\t%s\r\n", key, high[key], hname[key]
+    }
+    printf "END\r\n"
+  }' > Points.loc
 
 # Free flow everywhere but detector lines 3 to 8 (of northbound route 2),
 # slower than 20 MPH.
@@ -78,16 +97,16 @@ while IFS='|' read -r stamp fetched published; do
   grep -q "^5,$(name 5),[0-9.]*,-[0-9.]*,2,below 20 MPH,$published,2,N,ELM 5,[0-9.]*"$'\r'"\$" "$work/half/states.csv" ||
     fail "$stamp fetched at $fetched: states.csv line 5: $(sed -n 6p "$work/half/states.csv")"
 done <<'CASES'
-05:30:00 12-22-2026|2026-12-22 05:40:00|12-22-2026 05:30:00
-05:30:00 12-22-2026|2026-12-22 17:40:00|12-22-2026 17:30:00
-11:59:30 12-21-2026|2026-12-22 00:00:20|12-21-2026 23:59:30
-12:00:10 12-22-2026|2026-12-21 23:59:40|12-22-2026 00:00:10
-12:15:00 07-15-2026|2026-07-15 12:20:00|07-15-2026 12:15:00
+05:30:00 12-22-2026|2026-12-22 05:40:00|2026-12-22T05:30:00-08:00
+05:30:00 12-22-2026|2026-12-22 17:40:00|2026-12-22T17:30:00-08:00
+11:59:30 12-21-2026|2026-12-22 00:00:20|2026-12-21T23:59:30-08:00
+12:00:10 12-22-2026|2026-12-21 23:59:40|2026-12-22T00:00:10-08:00
+12:15:00 07-15-2026|2026-07-15 12:20:00|2026-07-15T12:15:00-07:00
 CASES
 
 printf '05:30:00 12-22-2026 %-54s\r\n' OK > BREVANOR.MSG
 publish_at "2026-12-22 17:40:00" "$work/pub"
-for file in map.png states.csv states.geojson index.html; do
+for file in map.png map.svg states.csv states.csvt states.geojson trips.json slow.html now.json index.html; do
   [ -s "$work/pub/$file" ] || fail "$file was not published"
   [ ! -e "$work/pub/$file.new" ] || fail "$file.new was left beside $file"
 done
@@ -98,7 +117,7 @@ awk -v n="$detectors" 'BEGIN { for (j = 1; j <= n; j++) printf "0"; printf "\r\n
 
 cd "$modules"
 MAPSHOT="$mapshot" STATION="$station" FAKETIME_LIB="$FAKETIME_LIB" node publish_page.mjs "$chromium" "$work/pub" "$work" "$detectors" \
-  "SR-2 North, Cedar 3 to Hazel 8" "1 slow stretch"
+  "SR-2 North, Cedar, Glendale to Hazel, Glendale" "1 slow stretch" "Slow: Cedar, Glendale to Hazel, Glendale"
 
 # A full disk, where the test can make one (as root): a small tmpfs with room
 # for one publication and half of another. The next publication runs out of

@@ -44,7 +44,8 @@ pub, stop, detectors = sys.argv[1], sys.argv[2], int(sys.argv[3])
 whole = {"map.png": lambda b: b.startswith(b"\x89PNG") and b.endswith(b"IEND\xaeB`\x82"),
          "index.html": lambda b: b.startswith(b"<!DOCTYPE html>") and b.endswith(b"</html>\n"),
          "states.csv": lambda b: b.count(b"\r\n") == detectors + 1 and b.endswith(b"\r\n"),
-         "states.geojson": lambda b: b.startswith(b'{"type":"FeatureCollection"') and b.endswith(b"]}\n")}
+         "states.geojson": lambda b: b.startswith(b'{"type":"FeatureCollection"') and b.endswith(b"]}\n"),
+         "now.json": lambda b: b.startswith(b'{"serial":') and b.endswith(b"]}\n")}
 reads = parts = 0
 # The test's directory goes away with it, and so does the reader.
 while not os.path.exists(stop) and os.path.isdir(pub):
@@ -106,7 +107,8 @@ expect_station_end
 touch "$work/reader.stop"
 wait "$reader"
 grep -q "^reads [1-9][0-9]* parts 0$" "$work/reader.out" || fail "the reader found parts: $(cat "$work/reader.out")"
-[ -z "$(ls "$pub" | grep -v '^\(map.png\|states.csv\|states.geojson\|index.html\)$')" ] || fail "left in $pub: $(ls "$pub")"
+[ -z "$(ls "$pub" | grep -v '^\(map.png\|map.svg\|states.csv\|states.csvt\|states.geojson\|trips.json\|slow.html\|now.json\|index.html\)$')" ] ||
+  fail "left in $pub: $(ls "$pub")"
 echo "ok   refreshed by itself from the BUSY prompt and after the zoom view; published whole"
 
 # Killed while it writes the picture: once its window is open, fwymap may

@@ -8,8 +8,9 @@
 //   mapshot --publish DIR [OUT.png]
 //                                publishes the area map into DIR as the
 //                                station does after the fetch that left its
-//                                Brevanor.msg: map.png, states.csv,
-//                                states.geojson, index.html
+//                                Brevanor.msg: index.html and the files
+//                                beside it; with history_days the fetch is
+//                                kept in the station's history first
 // Exit status: 0 done, 1 a station file or the picture failed, 2 usage.
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
+#include "fwymap/freeway/history_fetch.h"
 #include "fwymap/publish/publish.h"
 #include "fwymap/region/station_file.h"
 #include "fwymap/region/station_options.h"
@@ -135,8 +137,8 @@ bool DrawStationMap(platform::Pc& pc, freeway::MapState& map) {
   return true;
 }
 
-// The three files of the publish directory, after the fetch of Brevanor.msg.
-bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& directory) {
+// The files of the publish directory, after the fetch of Brevanor.msg.
+bool Publish(platform::Pc& pc, freeway::MapState& map, const std::string& directory) {
   publish::PublishState state;
   if (!Ok(publish::StartPublishing(state, directory))) return false;
   std::string message;
@@ -144,8 +146,13 @@ bool Publish(platform::Pc& pc, const freeway::MapState& map, const std::string& 
   if (!Ok(message)) return false;
   publish::FetchNote fetch =
       publish::NoteOfFetch(shared::FirstLine(*result), pc.clock().Now(), pc.clock().SteadySeconds());
-  if (fetch.ResultText.rfind("OK", 0) == 0)
-    return Ok(publish::PublishMap(state, pc.screen().state(), map, fetch));
+  if (fetch.ResultText.rfind("OK", 0) == 0) {
+    freeway::KeepInHistory(map, pc.clock().Now(), std::string(shared::FirstLine(*result)), fetch.ResultText);
+    if (!map.History.Problem.empty()) std::fprintf(stderr, "mapshot: the history: %s\n", map.History.Problem.c_str());
+    const bool published = Ok(publish::PublishMap(state, pc.screen().state(), map, fetch));
+    history::CloseHistory(map.History);
+    return published;
+  }
   return Ok(publish::PublishFailure(state, fetch));
 }
 
