@@ -112,10 +112,16 @@ remove_shared_clock() {
 # simulator.
 stop_station() {
   [ -n "$launcher" ] || return 0
-  [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
-  [ -z "$fwymap_pid" ] || kill -KILL "$fwymap_pid" 2>/dev/null || true
-  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  # fwymap and the simulator are the station's shell's children and reaped
+  # by it: once that shell has gone, their ids may name anybody's process.
+  if kill -0 "$launcher" 2>/dev/null; then
+    [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
+  fi
+  if kill -0 "$launcher" 2>/dev/null; then
+    [ -z "$fwymap_pid" ] || kill -KILL "$fwymap_pid" 2>/dev/null || true
+    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  fi
   kill "$launcher" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
   launcher=""
