@@ -26,7 +26,10 @@ kept=${MENU_SHOTS:-}
 mkdir -p "$station" "$shots" "$work/bin"
 cp "$SRC_DIR"/data/* "$station"/
 app=""
-trap 'stop_app; stop_xvfb; rm -rf "$work"' EXIT
+# A test ended by a failing command (set -e) names it, as fail names its
+# reason; call as the first thing of the exit trap: s=$? c=$BASH_COMMAND.
+say_end() { [ "$1" = 0 ] || case $2 in exit*) ;; *) echo "FAIL: ended with status $1 by: $2" ;; esac; }
+trap 's=$? c=$BASH_COMMAND; say_end "$s" "$c"; stop_app; stop_xvfb; rm -rf "$work"' EXIT
 
 # The viewer, written down each time the station runs it.
 cat > "$work/bin/picem" <<EOF

@@ -27,7 +27,7 @@ STATION_CLOCK=""
 [ "${SANITIZED:-0}" = 1 ] && export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 
 launcher="" fwymap_pid="" sim_pid=""
-trap 'stop_station; [ -z "${XVFB_PID:-}" ] || stop_xvfb; rm -rf "$work"' EXIT
+trap 's=$? c=$BASH_COMMAND; say_end "$s" "$c"; stop_station; [ -z "${XVFB_PID:-}" ] || stop_xvfb; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL: $*"
