@@ -1,6 +1,8 @@
 #include "platform/host/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ struct SdlBackend::Window {
   std::vector<uint32_t> argb = std::vector<uint32_t>(640 * 480);
   SDL_Rect picture{};  // where the frame is shown in the window
   int dot = 1;  // window pixels of one dot of the pointer
+  int x_connection = -1;  // the X server's socket, when the window is on one
 };
 
 namespace {
@@ -194,6 +197,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSettings& settings, std
     return nullptr;
   }
   SDL_ShowCursor(SDL_DISABLE);  // the emulated driver's pointer is drawn instead
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(w.window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11)
+    w.x_connection = ConnectionNumber(wm.info.x11.display);
+#endif
   backend->pointer_.now().present = true;
   return backend;
 }
@@ -280,7 +289,19 @@ void SdlBackend::Pump(Keyboard& keyboard, const ScreenState& screen) {
 }
 
 void SdlBackend::Wait(Keyboard& keyboard, const ScreenState& screen, int wait_ms) {
-  SDL_WaitEventTimeout(nullptr, wait_ms);
+  // SDL's own wait on X ends itself with an event sent to the window over a
+  // second connection; the server may read that after the window is gone
+  // at the end, and Xlib ends the program over the BadWindow. Nothing else
+  // here needs waking, so the wait is on the connection itself.
+  if (window_->x_connection >= 0) {
+    SDL_PumpEvents();
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+      pollfd x{window_->x_connection, POLLIN, 0};
+      poll(&x, 1, wait_ms);
+    }
+  } else {
+    SDL_WaitEventTimeout(nullptr, wait_ms);
+  }
   Pump(keyboard, screen);
 }
 

@@ -26,7 +26,10 @@ kept=${MENU_SHOTS:-}
 mkdir -p "$station" "$shots" "$work/bin"
 cp "$SRC_DIR"/data/* "$station"/
 app=""
-trap 'stop_app; stop_xvfb; rm -rf "$work"' EXIT
+# A test ended by a failing command (set -e) names it, as fail names its
+# reason; call as the first thing of the exit trap: s=$? c=$BASH_COMMAND.
+say_end() { [ "$1" = 0 ] || case $2 in exit*) ;; *) echo "FAIL: ended with status $1 by: $2" ;; esac; }
+trap 's=$? c=$BASH_COMMAND; say_end "$s" "$c"; stop_app; stop_xvfb; rm -rf "$work"' EXIT
 
 # The viewer, written down each time the station runs it.
 cat > "$work/bin/picem" <<EOF
@@ -98,8 +101,14 @@ stop_app() {
     kill -KILL "$app" 2>/dev/null || true
   fi
   wait "$app" 2>/dev/null || true
+  forget_clock "$app"
   app=""
 }
+
+# fwymap given a clock of its own makes libfaketime's shared clock, named
+# after its id, and leaves it in /dev/shm, where it would keep a later
+# process of that id from making its own.
+forget_clock() { [ -z "${PELORIX_TEST_START:-}" ] || rm -f "/dev/shm/faketime_shm_$1" "/dev/shm/sem.faketime_sem_$1"; }
 
 # app_state: what the program is doing, for a message: its state and the
 # kernel's wait channel, and the children it waits on.
@@ -120,6 +129,7 @@ wait_app_end() {
   kill -0 "$app" 2>/dev/null && fail "the program did not end"
   app_status=0
   wait "$app" || app_status=$?
+  forget_clock "$app"
   app=""
 }
 

@@ -27,7 +27,7 @@ STATION_CLOCK=""
 [ "${SANITIZED:-0}" = 1 ] && export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 
 launcher="" fwymap_pid="" sim_pid=""
-trap 'stop_station; [ -z "${XVFB_PID:-}" ] || stop_xvfb; rm -rf "$work"' EXIT
+trap 's=$? c=$BASH_COMMAND; say_end "$s" "$c"; stop_station; [ -z "${XVFB_PID:-}" ] || stop_xvfb; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL: $*"
@@ -49,24 +49,25 @@ start_station() {
   start_xvfb
   rm -f "$station/COM1" "$work/fwymap.pid" "$work/sim.pid" "$work/fwymap.status"
   STATION_CLOCK="@${PELORIX_TEST_START:-$(date '+%Y-%m-%d %H:%M:%S')} x$SPEEDUP"
-  # The station's clock is its own, never one the test's shell shares.
-  (cd "$station" && exec env -u FAKETIME_SHARED PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
-     PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$STATION_CLOCK" FAKETIME_DONT_RESET=1 \
-     WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
-       echo "$FAKETIME_SHARED" > "$WORK/faketime.shared"
-       "$MODEMSIM" -q "$@" </dev/null >/dev/null 2>"$WORK/modemsim.err" &
-       sim=$!
-       echo $sim > "$WORK/sim.pid"
-       "$FWYMAP" </dev/null >"$WORK/fwymap.out" 2>"$WORK/fwymap.err" &
-       echo $! > "$WORK/fwymap.pid"
-       status=0
-       wait $! || status=$?
-       echo $status > "$WORK/fwymap.status"
-       kill $sim
-       wait $sim
-       exit $status' launcher "$@") &
-  launcher=$!
-  for _ in $(seq 200); do [ -s "$work/fwymap.pid" ] && break; sleep 0.05; done
+  # libfaketime names the shared clock after the process that makes it; one
+  # left behind in /dev/shm by an earlier process of the same id keeps it
+  # from being made, and the station's shell ends at once (75): a new shell
+  # has another id.
+  local try
+  for try in 1 2 3 4 5; do
+    launch_station "$@"
+    for _ in $(seq 200); do
+      [ -s "$work/fwymap.pid" ] && break
+      kill -0 "$launcher" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -s "$work/fwymap.pid" ] && break
+    local status=0
+    wait "$launcher" || status=$?
+    launcher=""
+    [ "$status" = 75 ] || fail "the station's shell ended with $status before fwymap started"
+  done
+  [ -s "$work/fwymap.pid" ] || fail "libfaketime could not share the station's clock in 5 starts"
   fwymap_pid=$(cat "$work/fwymap.pid")
   sim_pid=$(cat "$work/sim.pid")
   # A loaded machine may take a while; a fwymap that has ended will not.
@@ -80,6 +81,28 @@ start_station() {
   [ -n "$window" ] || fail "fwymap opened no window on $DISPLAY"
   for _ in $(seq 100); do [ -L "$station/COM1" ] && return 0; sleep 0.05; done
   fail "the simulator linked no COM1"
+}
+
+# launch_station [MODEMSIM OPTION...]: the station's shell, in $launcher.
+launch_station() {
+  # The station's clock is its own, never one the test's shell shares.
+  (cd "$station" && exec env -u FAKETIME_SHARED PATH="$work/bin:$BIN_DIR/halvidor:$PATH" PELORIX_SCALE="${STATION_SCALE-1}" \
+     PELORIX_SCREENSHOT_DIR="$shots" LD_PRELOAD="$FAKETIME_LIB" FAKETIME="$STATION_CLOCK" FAKETIME_DONT_RESET=1 \
+     WORK="$work" MODEMSIM="$MODEMSIM" FWYMAP="$FWYMAP" bash -c '
+       [ -n "$FAKETIME_SHARED" ] || exit 75
+       echo "$FAKETIME_SHARED" > "$WORK/faketime.shared"
+       "$MODEMSIM" -q "$@" </dev/null >/dev/null 2>"$WORK/modemsim.err" &
+       sim=$!
+       echo $sim > "$WORK/sim.pid"
+       "$FWYMAP" </dev/null >"$WORK/fwymap.out" 2>"$WORK/fwymap.err" &
+       echo $! > "$WORK/fwymap.pid"
+       status=0
+       wait $! || status=$?
+       echo $status > "$WORK/fwymap.status"
+       kill $sim
+       wait $sim
+       exit $status' launcher "$@") &
+  launcher=$!
 }
 
 # A fetch program that never ends: it opens the port, starts a process of
@@ -112,10 +135,16 @@ remove_shared_clock() {
 # simulator.
 stop_station() {
   [ -n "$launcher" ] || return 0
-  [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
-  [ -z "$fwymap_pid" ] || kill -KILL "$fwymap_pid" 2>/dev/null || true
-  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  # fwymap and the simulator are the station's shell's children and reaped
+  # by it: once that shell has gone, their ids may name anybody's process.
+  if kill -0 "$launcher" 2>/dev/null; then
+    [ -z "$fwymap_pid" ] || kill "$fwymap_pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
+  fi
+  if kill -0 "$launcher" 2>/dev/null; then
+    [ -z "$fwymap_pid" ] || kill -KILL "$fwymap_pid" 2>/dev/null || true
+    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  fi
   kill "$launcher" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
   launcher=""

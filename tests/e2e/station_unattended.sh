@@ -63,7 +63,7 @@ print("reads %d parts %d" % (reads, parts))
 PY
 reader=$!
 
-start_station --speeds "$work/speeds.txt" --scenario busy --scenario normal --scenario normal
+start_station --speeds "$work/speeds.txt" --scenario busy --scenario normal --scenario normal --scenario normal
 wait_screen menu "$MENU_POINTS $(mark_points 7)" "$MENU_COLOURS 000000"
 key Return
 BUSY_PROMPT=("11|2|BUSY        " "26|2|Press Enter to Refresh" "27|8|Esc to Exit")
@@ -76,6 +76,24 @@ page_says "No map yet"
 # Nobody answers the prompt: a minute later the station fetches by itself.
 wait_fetch by-itself "${KEYBOARD_PROMPTS[@]}" "13|40|<15>"
 expect_minute_after "$work/log-busy" "from the BUSY prompt"
+cp "$station/HALVIDOR.LOG" "$work/log-first"
+
+# A key meanwhile acts as ever and fetches nothing; the zoom view it opens
+# is left alone past the minute. The next fetch of its own comes a minute
+# of the station's clock (6 s) after this one: with less than half of that
+# left, the keys wait for it, so that no fetch falls between them. The published files
+# are looked at once the zoom view holds them still.
+ended=$(log_time "$work/log-first")
+if [ $(($(station_time %s) - ended)) -gt 30 ]; then
+  wait_fetch by-itself-again "${KEYBOARD_PROMPTS[@]}" "13|40|<15>"
+  cp "$station/HALVIDOR.LOG" "$work/log-first"
+  ended=$(log_time "$work/log-first")
+fi
+key Right
+wait_texts marker-moved "13|41|<15>"
+key F10
+wait_texts zoom "26|2|Esc to Exit to Area Map"
+cmp -s "$work/log-first" "$station/HALVIDOR.LOG" || fail "a fetch ran between the keys"
 page_says "Last fetch: OK at "
 page_says "Data of <time id=\"data-time\" datetime=\"$(date -d "@$(station_time %s)" +%Y-%m-%d)T"
 check_marks "$work/expected.sta" "$pub/map.png" "$work/by-itself-fetching.png" area \
@@ -83,15 +101,6 @@ check_marks "$work/expected.sta" "$pub/map.png" "$work/by-itself-fetching.png" a
 cmp -s <(tr -d '\r' < "$pub/states.csv" | sed 1d | cut -d, -f5 | tr -d '\n') \
   <(tr -d '\n' < "$work/expected.sta" | tr -d '-') || fail "states.csv holds other classes than the fetch"
 picture=$(stat -c %i "$pub/map.png")
-cp "$station/HALVIDOR.LOG" "$work/log-first"
-
-# A key meanwhile acts as ever and fetches nothing; the zoom view it opens
-# is left alone past the minute.
-key Right
-wait_texts marker-moved "13|41|<15>"
-key F10
-wait_texts zoom "26|2|Esc to Exit to Area Map"
-ended=$(log_time "$work/log-first")
 for _ in $(seq 300); do [ $(($(station_time %s) - ended)) -ge 90 ] && break; sleep 0.1; done
 shot "$work/zoom-later.png"
 expect_texts "$work/zoom-later.png" "2|40|Brevanor Ostrel Freeway Status Map" "26|2|Esc to Exit to Area Map"

@@ -15,10 +15,14 @@ if setpriv --pdeathsig TERM true 2>/dev/null; then XVFB_WITH_PARENT=(setpriv --p
 start_xvfb() {
   stop_xvfb
   # The server picks a free display itself, so tests running side by side never collide.
+  # Without -noreset the server starts over whenever its last client leaves
+  # (each look of a polling helper) and drops a client that connects in
+  # that moment: the station's XOpenDisplay fails and SDL falls back to its
+  # offscreen driver.
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  "${XVFB_WITH_PARENT[@]}" Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  "${XVFB_WITH_PARENT[@]}" Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local n=""
   read -r -t 20 n <"$fifo" || true
