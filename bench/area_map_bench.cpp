@@ -99,4 +99,34 @@ BENCHMARK(BM_AreaMap)
     ->ArgsProduct({{2, 3}, {250, 500, 1000, 2000}})
     ->Unit(benchmark::kMicrosecond);
 
+// The first drawing of a visit, as the station does it: the screen left
+// for the menu's text mode, then the map drawn with the map's own kept
+// picture and the detectors plotted. "kept" 1: the last visit found the
+// same files (the usual visit); 0: nothing kept (the run's first visit).
+void BM_FirstDrawing(benchmark::State& state) {
+  Station station;
+  if (std::string problems = Load(station, static_cast<int>(state.range(1))); !problems.empty()) {
+    state.SkipWithError(problems.c_str());
+    return;
+  }
+  const bool keep = state.range(0) != 0;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(PELORIX_SOURCE_DIR) / "data");
+  freeway::MapState& map = *station.map;
+  freeway::DrawAreaMap(station.pc, map, station.date_line, map.KeptMap);
+  for (auto _ : state) {
+    state.PauseTiming();
+    station.pc.screen().SetMode(platform::VideoMode::kText80);
+    if (!keep) map.KeptMap = freeway::KeptAreaMap{};
+    state.ResumeTiming();
+    std::string problem = freeway::DrawAreaMap(station.pc, map, station.date_line, map.KeptMap);
+    if (!problem.empty()) state.SkipWithError(problem.c_str());
+    freeway::PlotDetectors(station.pc, map);
+    benchmark::DoNotOptimize(station.pc.screen().state().pixels[1000]);
+  }
+  std::filesystem::current_path(old);
+  ReportMemory(state);
+}
+BENCHMARK(BM_FirstDrawing)->ArgNames({"kept", "detectors"})->Args({1, 2000})->Args({0, 2000})->Unit(benchmark::kMicrosecond);
+
 }  // namespace

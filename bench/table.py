@@ -63,7 +63,10 @@ def main():
     whole_map, whole_zoom = "BM_AreaMap/what:3/detectors:2000", "BM_ZoomView/320/240"
     if clear:
         row("drawing", "frame clear (memset of 307 KB), the yardstick", "%.1f µs" % clear, "", None)
-        for name, what, times in ((whole_map, "DrawAreaMap + PlotDetectors, 2,000 detectors, first drawing of a visit", 60),
+        for name, what, times in (("BM_FirstDrawing/kept:1/detectors:2000",
+                                   "DrawAreaMap + PlotDetectors, 2,000 detectors, first drawing of a visit", 60),
+                                  ("BM_FirstDrawing/kept:0/detectors:2000",
+                                   "  the run's first visit, or strip files changed (nothing kept)", None),
                                   ("BM_AreaMap/what:1/detectors:2000", "  of which DrawAreaMap (10 strips read, put and kept)", None),
                                   ("BM_AreaMap/what:2/detectors:2000", "  of which PlotDetectors", None),
                                   ("BM_AreaMap/what:7/detectors:2000", "DrawAreaMap + PlotDetectors, 2,000 detectors, a redraw", 60),

@@ -51,6 +51,7 @@ struct Seen {
   std::string status_area;  // row 11 at the failure prompt, if it came
   std::string zoom_top;     // row 1 of the zoom view, if one was opened
   bool map_waited = false;  // the map was drawn and waited for a key
+  platform::Picture map;    // the screen at that wait
 };
 
 // A station of the installed region and a stand-in fetch program; the map
@@ -102,6 +103,7 @@ class MapFaults : public ::testing::Test {
         keyboard.Push("\x1b");
       } else if (TextAt(screen, 27, 2, 14) == "Use arrow keys") {
         seen.map_waited = true;
+        screen.KeepPicture(seen.map);
         keyboard.Push(zoom && !zoomed ? platform::ExtendedKey(platform::kScanF10) : "\x1b");
         zoomed = true;
       }
@@ -149,6 +151,46 @@ TEST_F(MapFaults, MissingOrUnusableFilesAreNamedOnTheWayBackToTheMenu) {
     EXPECT_EQ(seen.problem, c.problem) << c.name;
     EXPECT_FALSE(seen.map_waited) << c.name;
   }
+}
+
+// The map keeps its drawing from one visit to the next: a visit whose files
+// are as the last one found them puts it back, and a strip spoiled between
+// visits is still read and named, and drawn again once it is mended.
+TEST_F(MapFaults, AVisitPutsBackTheLastVisitsMapOnlyWhileItsStripsAreTheSame) {
+  auto same = [](const platform::Picture& a, const platform::Picture& b) {
+    return a.mode == b.mode && a.pixels == b.pixels && a.characters == b.characters && a.attributes == b.attributes;
+  };
+  Seen first = Run();
+  ASSERT_TRUE(first.map_waited) << first.problem;
+  EXPECT_FALSE(map_.KeptMap.put_back);
+  Seen again = Run();
+  EXPECT_TRUE(map_.KeptMap.put_back);
+  EXPECT_TRUE(same(again.map, first.map));
+
+  const std::string installed = Installed("Map2.grh");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string problem;
+  };
+  std::string changed = installed;
+  for (size_t i = 2000; i < 2400; ++i) changed[i] = static_cast<char>(changed[i] ^ 0x55);
+  const Case cases[] = {
+      {"a strip spoiled", "garbage", "Map2.grh is not a picture strip"},
+      {"mended", installed, ""},
+      {"bytes of it changed, same size", changed, ""},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("Map2.grh", c.bytes);
+    Seen seen = Run();
+    EXPECT_EQ(seen.problem, c.problem) << c.name;
+    EXPECT_EQ(seen.map_waited, c.problem.empty()) << c.name;
+    EXPECT_FALSE(map_.KeptMap.put_back) << c.name;
+  }
+  // The changed strip is drawn: the map is not the one first kept.
+  Seen last = Run();
+  EXPECT_TRUE(map_.KeptMap.put_back);
+  EXPECT_FALSE(same(last.map, first.map));
 }
 
 // Files that can be read only in part are not taken as if whole: the map

@@ -80,7 +80,10 @@ int StripCount(const MapState& map) {
 std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line, KeptAreaMap& kept) {
   platform::Screen& screen = pc.screen();
   std::optional<platform::VideoMode> mode = VideoModeOf(map.GraphicsMode);
-  if (!mode || !screen.SetMode(*mode)) return "No graphics mode found";
+  if (!mode || !screen.SetMode(*mode)) {
+    kept.valid = false;  // the screen no longer shows it
+    return "No graphics mode found";
+  }
   screen.SetPixelWindow();
 
   const int strips = std::max(StripCount(map), 0);

@@ -37,8 +37,6 @@ struct AreaMapCall {
   mouse::MouseState& mouse;
   const ScreenPolicy& policy;
   std::string date_line;
-  // The map as the last drawing left it, put back by a redraw that reads the same.
-  KeptAreaMap kept_map;
   bool full_redraw_pending = true;
   bool plotted_once = false;
   // The states are plotted on the map now (none after "Data Expired" wiped them).

@@ -100,7 +100,8 @@ void Publish(AreaMapCall& call, bool plotted) {
   // running clock of the station's own screen.
   const platform::ScreenState* frame = &call.pc.screen().state();
   auto clean = std::make_unique<platform::Screen>();
-  if (call.kept_map.valid && clean->SetMode(frame->mode) && clean->PutPicture(call.kept_map.picture)) {
+  const KeptAreaMap& kept = call.map.KeptMap;
+  if (kept.valid && clean->SetMode(frame->mode) && clean->PutPicture(kept.picture)) {
     PlotDetectors(*clean, call.map);
     frame = &clean->state();
   }

@@ -26,29 +26,10 @@ void ChooseGraphicsMode(platform::Pc& pc, MapState& map);
 // The area map's drawing.
 std::string MakeDateLine(const platform::LocalTime& today);
 int StripCount(const MapState& map);
-// The area map as a drawing left it before its time line, and all that it
-// was drawn from: a later drawing that reads the same strips and finds the
-// same mode, date line, coast, window and mark style puts the picture back
-// instead of decoding the strips and drawing them and the overlay again.
-// About half a megabyte (ten strips and a frame); one for a call of the map.
-struct KeptAreaMap {
-  bool valid = false;
-  bool put_back = false;  // the last drawing put the picture back
-  int16_t mode = 0;
-  std::vector<StripBuffer> strips;
-  std::string date_line;
-  WorldWindow window;
-  float coast_count = 0;
-  std::array<float, kCoastCapacity + 1> coast_x{};
-  std::array<int32_t, kCoastCapacity + 1> coast_y{};
-  MarkStyle marks = MarkStyle::kClassic;
-  platform::Picture picture;
-  std::string problem;  // what the drawing said of the strips
-};
-
 // Puts back the strips, the date line, the overlay and the time line;
 // returns "" or what is wrong with a strip file. Every strip file is read
-// at every drawing, with a kept picture or without.
+// at every drawing, with a kept picture or without. The station's screens
+// pass the map's own KeptMap.
 std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line, KeptAreaMap& kept);
 // The same, with nothing kept from an earlier drawing.
 std::string DrawAreaMap(platform::Pc& pc, MapState& map, const std::string& date_line);

@@ -75,7 +75,7 @@ void WriteLastUpdate(AreaMapCall& call) {
 
 std::string DrawMap(AreaMapCall& call) {
   MapDrawn(call);
-  return DrawAreaMap(call.pc, call.map, call.date_line, call.kept_map);
+  return DrawAreaMap(call.pc, call.map, call.date_line, call.map.KeptMap);
 }
 
 // "DATA 34 MIN OLD" once the states on show are older than twice the

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "fwymap/freeway/strip_file.h"
 #include "fwymap/history/history.h"
 #include "fwymap/region/station_options.h"
 
@@ -37,6 +39,28 @@ inline constexpr std::array<const char*, 8> WeekdayNames = {
     "", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};  // 1 = Sunday
 inline constexpr std::array<const char*, 13> MonthNames = {
     "", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The area map as a drawing left it before its time line, and all that it
+// was drawn from: a later drawing that reads the same strips and finds the
+// same mode, date line, coast, window and mark style puts the picture back
+// instead of decoding the strips and drawing them and the overlay again.
+// Kept with the region, so that a visit of the map whose files are as the
+// last visit found them starts from it. About half a megabyte (ten strips
+// and a frame).
+struct KeptAreaMap {
+  bool valid = false;
+  bool put_back = false;  // the last drawing put the picture back
+  int16_t mode = 0;
+  std::vector<StripBuffer> strips;
+  std::string date_line;
+  WorldWindow window;
+  float coast_count = 0;
+  std::array<float, kCoastCapacity + 1> coast_x{};
+  std::array<int32_t, kCoastCapacity + 1> coast_y{};
+  MarkStyle marks = MarkStyle::kClassic;
+  platform::Picture picture;
+  std::string problem;  // what the drawing said of the strips
+};
 
 struct MapState {
   int16_t GraphicsMode = 0;
@@ -71,6 +95,8 @@ struct MapState {
   // yet), and when the map was first shown (the age of no data at all).
   double GoodDataSteady = -1;
   double FirstShownSteady = -1;
+  // The area map as its last drawing left it, for the next drawing.
+  KeptAreaMap KeptMap;
 };
 
 }  // namespace freeway
