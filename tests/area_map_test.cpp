@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fwymap/freeway/freeway.h"
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 #include "map_fixture.h"
 
 namespace {

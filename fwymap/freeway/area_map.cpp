@@ -9,7 +9,7 @@
 
 #include "fwymap/freeway/freeway.h"
 #include "fwymap/freeway/graphics_mode.h"
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 #include "shared/decimal.h"
 
 namespace freeway {

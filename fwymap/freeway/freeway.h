@@ -11,7 +11,7 @@
 #include "fwymap/region/detectors.h"
 #include "fwymap/region/map_state.h"
 #include "fwymap/region/tables.h"
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 #include "platform/pc/pc.h"
 
 namespace mouse {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 #include "fwymap/history/history.h"
 #include "fwymap/region/station_options.h"
 

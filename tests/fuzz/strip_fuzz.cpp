@@ -2,7 +2,7 @@
 // buffer, both stored-image layouts, and the strip put on the screen.
 #include <string>
 
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "fwymap/freeway/strip_file.h"
+#include "fwymap/region/strip_file.h"
 
 #include <cerrno>
 #include <cstring>
