@@ -40,19 +40,7 @@ done
 # Published and looked at a minute after the fetch.
 LD_PRELOAD=$faketime_lib FAKETIME="@$day 17:32:00" "$build/tools/mapshot/mapshot" --publish "$work/pub"
 
-sandbox=()
-[ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
-# The headless screenshot cannot scroll to the section: a copy of the page
-# folds away the sections before it (on the phone, all that is above it).
-shoot() {
-  sed "s|</style>|$3</style>|" "$work/pub/index.html" > "$work/pub/shot.html"
-  LD_PRELOAD=$faketime_lib FAKETIME="@$day 17:32:30" \
-    chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --hide-scrollbars "${sandbox[@]}" \
-    --user-data-dir="$work/profile" --window-size="$1" --screenshot="$out/$2" \
-    "file://$work/pub/shot.html" >/dev/null 2>&1
-  echo "$out/$2"
-}
+shoot() { shoot_section "$work/pub" "$day 17:32:30" "$1" "$out/$2" "$3"; }
 at_section='.route{display:none}#I-5-N{display:block}'
 shoot 1366,768 published-page-i5-north.png "$at_section #worst,nav{display:none}"
 shoot 390,844 published-page-i5-north-phone.png "$at_section h1,#status,#worst,nav,noscript{display:none}"

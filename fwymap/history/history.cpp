@@ -130,27 +130,6 @@ KeptFetch ReadRow(sqlite3_stmt* row) {
   return fetch;
 }
 
-int64_t DaysFromCivil(int year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yoe = year - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
 // The day of the month of the n-th (1 up; 0: the last) Sunday.
 int Sunday(int year, int month, int n) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -360,7 +339,7 @@ std::string UnpackClasses(const void* bytes, int size, int count) {
 }
 
 int64_t UtcOf(const platform::LocalTime& local, int offset_seconds) {
-  return DaysFromCivil(local.year, local.month, local.day) * 86400 + local.hour * 3600 + local.minute * 60 +
+  return platform::DaysFromCivil(local.year, local.month, local.day) * 86400 + local.hour * 3600 + local.minute * 60 +
          local.second - offset_seconds;
 }
 
@@ -409,14 +388,14 @@ bool ReadDayText(const std::string& text, int& year, int& month, int& day) {
   day = std::stoi(text.substr(8, 2));
   if (month < 1 || month > 12 || day < 1) return false;
   int y = 0, m = 0, d = 0;
-  CivilFromDays(DaysFromCivil(year, month, day), y, m, d);
+  platform::CivilFromDays(platform::DaysFromCivil(year, month, day), y, m, d);
   return y == year && m == month && d == day;
 }
 
 std::string DayAfter(const std::string& day, int days) {
   int year = 0, month = 0, d = 0;
   if (!ReadDayText(day, year, month, d)) return "";
-  CivilFromDays(DaysFromCivil(year, month, d) + days, year, month, d);
+  platform::CivilFromDays(platform::DaysFromCivil(year, month, d) + days, year, month, d);
   return DayText(year, month, d);
 }
 

@@ -265,16 +265,8 @@ std::string Script(const PublishedMap& map) {
   return script;
 }
 
-// Days since 1970 of a civil date.
-long DaysOf(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
 double SecondsOf(const platform::LocalTime& t) {
-  return DaysOf(t.year, t.month, t.day) * 86400.0 + t.hour * 3600 + t.minute * 60 + t.second;
+  return platform::DaysFromCivil(t.year, t.month, t.day) * 86400.0 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 // The parts of the status, each one element, as the update puts them.

@@ -70,5 +70,8 @@ bool LeapYear(int year);
 int DaysInMonth(int year, int month);
 // `when` moved by whole days (earlier below 0), its weekday along; the time of day stays.
 void MoveDays(LocalTime& when, int days);
+// Days since 1970-01-01 of a Gregorian date, and the date of such a day.
+int64_t DaysFromCivil(int year, int month, int day);
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
 
 }  // namespace platform

@@ -20,3 +20,19 @@ need_built() {
     [ -x "$build/$program" ] || { echo "$name: no $program in $build (build it first)" >&2; exit 1; }
   done
 }
+
+# shoot_section PUB_DIR "YYYY-MM-DD HH:MM:SS" WIDTH,HEIGHT OUT.png CSS: a
+# screenshot of PUB_DIR's page by headless Chromium, the reader's clock at
+# that time. The headless screenshot cannot scroll to a section: a copy of
+# the page with CSS added folds away what stands before it.
+shoot_section() {
+  local pub=$1 at=$2 size=$3 shot=$4 css=$5 sandbox=()
+  [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+  sed "s|</style>|$css</style>|" "$pub/index.html" > "$pub/shot.html"
+  LD_PRELOAD=$faketime_lib FAKETIME="@$at" \
+    chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --hide-scrollbars "${sandbox[@]}" \
+    --user-data-dir="$pub/../profile" --window-size="$size" --screenshot="$shot" \
+    "file://$pub/shot.html" >/dev/null 2>&1
+  echo "$shot"
+}
