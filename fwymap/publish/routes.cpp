@@ -90,7 +90,10 @@ std::vector<RouteSection> RoutesOf(const MapState& map, const std::vector<Detect
   }
   auto name_of = [&](int line) -> const std::string& { return names[static_cast<size_t>(line - 1)]; };
   std::vector<RouteSection> sections;
-  for (auto& [key, s] : found) {
+  for (auto& found_route : found) {
+    // A plain reference, not a structured binding: the lambdas below capture it.
+    const std::pair<int, char>& key = found_route.first;
+    RouteSection& s = found_route.second;
     s.Route = key.first;
     s.Direction = key.second;
     s.Road = freeway::RoadName(s.Route, s.Direction);
