@@ -19,12 +19,7 @@ export TZ=America/Los_Angeles
 pems=$top/tools/pemsconvert/d07-2025-10
 day=2025-10-28
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-station="$work/station"
-"$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
-mkdir "$work/pub"
-cd "$station"
+publishing_station
 
 # Days are kept counted back from the newest fetch: with nothing newer
 # than October 2025, ten years keep the whole month.

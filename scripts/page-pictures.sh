@@ -15,12 +15,7 @@ need_built page-pictures tools/modemsim/modemsim halvidor/halvidor tools/mapshot
 export TZ=America/Los_Angeles
 moment="2026-12-22 17:31:00"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-station="$work/station"
-"$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
-mkdir "$work/pub"
-cd "$station"
+publishing_station
 
 # A few days of history at the same time of day, the weekdays before, so
 # the trips have their usual minutes; then the day itself.

@@ -36,3 +36,14 @@ shoot_section() {
     "file://$pub/shot.html" >/dev/null 2>&1
   echo "$shot"
 }
+
+# publishing_station: a scratch station made from the region in data/, its
+# publish directory $work/pub beside it, the shell in it; both go at the end.
+publishing_station() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  station="$work/station"
+  "$top/scripts/make-station.sh" "$station" "$top/data" >/dev/null
+  mkdir "$work/pub"
+  cd "$station"
+}

@@ -80,13 +80,13 @@ def device_rules(settings):
     rules = []
     entries = [(path, "rwm") for path in PSEUDO_DEVICES] + [("char-pts", "rw")]
     for value in settings.get("DeviceAllow", []):
-        spec, _, access = value.partition(" ")
-        entries.append((spec, access.strip() or "rwm"))
-    for spec, access in entries:
-        if spec.startswith("char-"):
-            rules += ["c %d:* %s" % (major, access) for major in char_majors(spec[5:])]
-        elif os.path.exists(spec):
-            info = os.stat(spec)
+        device, _, access = value.partition(" ")
+        entries.append((device, access.strip() or "rwm"))
+    for device, access in entries:
+        if device.startswith("char-"):
+            rules += ["c %d:* %s" % (major, access) for major in char_majors(device[5:])]
+        elif os.path.exists(device):
+            info = os.stat(device)
             kind = "c" if stat.S_ISCHR(info.st_mode) else "b"
             rules.append("%s %d:%d %s" % (kind, os.major(info.st_rdev), os.minor(info.st_rdev), access))
     return rules
